@@ -1,0 +1,76 @@
+#pragma once
+
+#include "model/VOK_File.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+struct VOK_ScanOptions
+{
+    bool subdirectories = false;
+    bool invisibles = false;
+    bool folders = false;
+    bool operator==(const VOK_ScanOptions&) const = default;
+};
+
+// What one scan read. Made on any thread; shares nothing mutable with other threads until it is
+// adopted on the main thread.
+struct VOK_ScanResult
+{
+    QString dir;
+    VOK_ScanOptions options;
+    std::shared_ptr<VOK_FileStore> store; // owns the records of files; null when none
+    VOK_FileList files;                   // in the enumerator's order
+    bool folderReadable = true;           // the folder itself could be opened and read
+    int folderError = 0;                  // errno of that failure, 0 when readable
+    int unreadableFolders = 0;            // folders below it that could not be read or were gone
+    double endTime = 0;                   // seconds since 1970 when the scan ended
+};
+
+// The document's scanner and filters (one per document, main thread). A load runs scan() on a
+// worker and adopt() on the main thread; readDirectory() does both in line.
+class VOK_DataRepresentation
+{
+public:
+    VOK_DataRepresentation();
+
+    // True when a request must be skipped: the same folder with the same options as the scan
+    // that ended less than 0.8 s ago.
+    bool guardSkips(const QString& dir, const VOK_ScanOptions& options) const;
+
+    // Reads dir with the options and writes the scan's log lines. Any thread; progress, when
+    // given, counts the records made so far; cancel, when set, ends the walk early.
+    static VOK_ScanResult scan(const QString& dir, const VOK_ScanOptions& options,
+                               std::atomic<qint64>* progress = nullptr,
+                               const std::atomic<bool>* cancel = nullptr);
+    // The result becomes the scanner's list; lastRead becomes its end time. Main thread.
+    void adopt(VOK_ScanResult&& result);
+
+    // guardSkips, then scan and adopt on the calling thread; false when skipped.
+    bool readDirectory(const QString& dir, bool subdirectories, bool invisibles, bool folders);
+
+    // The whole list of the last scan (logs "DataRep. return fileArray: %i objects").
+    const VOK_FileList& fileArray() const;
+    // An absent filter text is a null QString.
+    VOK_FileList fileArrayByNameFilter(const QString& text, bool selection) const;
+    VOK_FileList fileArrayByNameFilter(const QString& text) const;
+    VOK_FileList fileArrayBySelection(bool selection) const;
+    static VOK_FileList filterArray(const VOK_FileList& list, const QString& text);
+    static VOK_FileList filterArrayBySelection(const VOK_FileList& list);
+
+    double lastRead() const { return m_lastRead; }
+    const VOK_ScanResult& lastResult() const { return m_last; }
+
+    // Seconds since 1970; replaceable so tests can move time.
+    using Clock = std::function<double()>;
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+private:
+    VOK_ScanResult m_last; // m_last.files is fileArray
+    bool m_refresh = false;
+    double m_lastRead = 0.0;
+    Clock m_clock;
+};

@@ -1,0 +1,193 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class VOK_File;
+class VOK_FileStore;
+
+using VOK_FilePtr = std::shared_ptr<VOK_File>;
+// An ordered list of shared records. Lists hold records, never copies: a flag set through one
+// list is seen through every other list that holds the same record.
+using VOK_FileList = std::vector<VOK_FilePtr>;
+
+// What is needed to make an entry's icon on the GUI thread (platform/IconProvider):
+// the path's exact bytes and the st_mode of the entry itself (0 when unknown).
+struct VOK_FileIcon
+{
+    QByteArray path;
+    std::uint32_t mode = 0;
+    bool folder = false;
+};
+Q_DECLARE_METATYPE(VOK_FileIcon)
+
+// The record of one file-system entry, shown as one dot.
+//
+// Records live in a VOK_FileStore, contiguously, and a VOK_FilePtr shares the counter of its
+// whole store, so a list of records keeps its scan alive. The per-frame fields come first and
+// are small; strings are offsets into the store's byte buffer and become QStrings only when
+// read. Times are seconds since 1970 (UTC); NaN marks an absent date.
+//
+// Setters of the entry's attributes append to the store and are meant for the thread that fills
+// the store; after the hand-over only the per-dot fields (x ... drawSize) change, on the main
+// thread.
+class VOK_File
+{
+public:
+    // A record of its own, with the values of a fresh record: size 0, empty strings,
+    // both dates now.
+    static VOK_FilePtr create();
+
+    float x() const { return m_x; }
+    float y() const { return m_y; }
+    float orig_x() const { return m_orig_x; }
+    float orig_y() const { return m_orig_y; }
+    float force_x() const { return m_force_x; }
+    float force_y() const { return m_force_y; }
+    float drawingSize() const { return m_drawSize; }
+    void setX(float v) { m_x = v; }
+    void setY(float v) { m_y = v; }
+    void setOrig_x(float v) { m_orig_x = v; }
+    void setOrig_y(float v) { m_orig_y = v; }
+    void setForce_x(float v) { m_force_x = v; }
+    void setForce_y(float v) { m_force_y = v; }
+    void setDrawingSize(float v) { m_drawSize = v; }
+
+    bool selected() const { return m_selected != 0; }
+    bool nearest() const { return m_nearest != 0; }
+    void setSelected(std::uint8_t v) { m_selected = v; }
+    void setNearest(std::uint8_t v) { m_nearest = v; }
+    void toggleSelection() { m_selected = m_selected != 0 ? 0 : 1; }
+    std::uint8_t selectedByte() const { return m_selected; }
+
+    // Bytes, as the file system reports them for the entry itself; -1 when absent.
+    qint64 size() const { return m_size; }
+    void setSize(qint64 bytes) { m_size = bytes; }
+
+    // The displayed name: invalid UTF-8 shows as replacement characters.
+    QString name() const;
+    QByteArray nameBytes() const;
+    void setName(const QString& name);
+
+    QString suffix() const;
+    void setSuffix(const QString& suffix);
+
+    // Always empty on Linux unless set.
+    QString HFSType() const;
+    void setHFSType(const QString& type);
+
+    QString owner() const;
+    void setOwner(const QString& owner);
+    // Index into the store's owner table (0 is the empty name); the scanner's fast path.
+    void setOwnerIndex(std::uint32_t index) { m_owner = index; }
+
+    // The path's exact bytes are what opening, dragging and exporting use; path() is for display.
+    QString path() const;
+    QByteArray pathBytes() const;
+    void setPath(const QString& path);
+    // The scanner's fast path: stores the full path once and makes the name (the bytes from
+    // nameStart on) and the suffix (after the last '.' of the name) views into it.
+    void assignPath(const char* fullPath, std::size_t length, std::size_t nameStart);
+
+    double created() const { return m_created; }
+    double changed() const { return m_changed; }
+    void setCreated(double secondsSince1970) { m_created = secondsSince1970; }
+    void setChanged(double secondsSince1970) { m_changed = secondsSince1970; }
+
+    std::uint32_t mode() const { return m_mode; }
+    void setMode(std::uint32_t mode) { m_mode = mode; }
+    // The folder test that follows a final symbolic link.
+    bool isFolder() const { return m_flags & FolderFlag; }
+    void setFolder(bool folder);
+
+    VOK_FileIcon image() const;
+
+    QString sizeAsString() const { return sizeText(m_size < 0 ? 0 : m_size); }
+    QString createdAsString() const { return dateText(m_created); }
+    QString changedAsString() const { return dateText(m_changed); }
+
+    // "%i G", "%i M", "%i k" or "%i b": each step when the count is strictly greater than
+    // 2^30, 2^20 or 1024, the shown value divided down without rounding. 64-bit throughout, so
+    // 5 GiB reads "5 G".
+    static QString sizeText(qint64 bytes);
+    // "%d.%m.%y" in the local time zone; empty for an absent (NaN) date.
+    static QString dateText(double secondsSince1970);
+
+    // -1, 0 or +1: by UTF-16 code unit, case-sensitive, canonically equivalent names equal.
+    int compareName(const VOK_File& other) const;
+    // The name in the form compareName compares (composed); a sort key to make once per record.
+    QString nameKey() const;
+    static int compareKeys(const QString& a, const QString& b);
+
+    // Every field by its name, case-sensitive; an unknown key or absent value gives an invalid
+    // QVariant. Floats as float, flags as bool, size as qint64, dates as QDateTime (UTC),
+    // strings as QString, image as VOK_FileIcon.
+    QVariant valueForKey(const QString& key) const;
+
+    // The numeric reading of a field for the layout, without a QVariant per record:
+    // dates as seconds since 1970, size as bytes, floats and flags as they are; absent reads 0.
+    enum class Key { None, X, Y, Orig_x, Orig_y, Force_x, Force_y, DrawSize, Selected, Nearest,
+                     Size, Created, Changed };
+    static Key keyForName(const QString& key);
+    double numberForKey(Key key) const;
+
+    const VOK_FileStore* store() const { return m_store; }
+
+private:
+    friend class VOK_FileStore;
+    enum Flags : std::uint8_t { FolderFlag = 1 };
+
+    QString text(std::uint32_t off, std::uint32_t len) const;
+
+    // Per-frame fields.
+    float m_x = 0, m_y = 0, m_orig_x = 0, m_orig_y = 0, m_force_x = 0, m_force_y = 0;
+    float m_drawSize = 0;
+    std::uint8_t m_selected = 0, m_nearest = 0, m_flags = 0;
+
+    qint64 m_size = 0;
+    double m_created = 0, m_changed = 0;
+    VOK_FileStore* m_store = nullptr;
+    std::uint32_t m_pathOff = 0, m_pathLen = 0, m_nameOff = 0, m_nameLen = 0;
+    std::uint32_t m_suffixOff = 0, m_suffixLen = 0, m_owner = 0, m_mode = 0;
+};
+
+// All records of one scan, in one array, and their strings in one buffer.
+// Filled by one thread; once records have been handed out as VOK_FilePtr (list()), the array
+// must not grow, since records are reached by address.
+class VOK_FileStore
+{
+public:
+    VOK_FileStore();
+    VOK_FileStore(const VOK_FileStore&) = delete;
+    VOK_FileStore& operator=(const VOK_FileStore&) = delete;
+
+    void reserve(std::size_t records, std::size_t bytes);
+    // A fresh record at the end; the reference holds until the next append.
+    VOK_File& append();
+    std::size_t count() const { return m_records.size(); }
+    VOK_File& at(std::size_t i) { return m_records[i]; }
+
+    // Index of an account name in the owner table, added when new.
+    std::uint32_t ownerIndex(const QString& name);
+
+    // Every record, in order, each sharing the store's counter.
+    static VOK_FileList list(const std::shared_ptr<VOK_FileStore>& store);
+
+    std::size_t bytesUsed() const;
+
+private:
+    friend class VOK_File;
+    std::uint32_t appendBytes(const char* data, std::size_t length);
+
+    std::vector<VOK_File> m_records;
+    QByteArray m_bytes;
+    QStringList m_owners;
+    std::vector<std::pair<std::uint32_t, QString>> m_hfsTypes; // record index, type; rare
+};

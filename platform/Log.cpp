@@ -1,0 +1,175 @@
+#include "platform/Log.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace Log {
+
+QString Arg::asObject() const
+{
+    switch (m_kind) {
+    case Text:
+        return m_text;
+    case Integer:
+        return QString::number(m_int);
+    case Real:
+        return QString::number(m_real);
+    }
+    return {};
+}
+
+QString Arg::asInteger() const
+{
+    switch (m_kind) {
+    case Text:
+        return QString::number(m_text.toInt());
+    case Integer:
+        return QString::number(m_int);
+    case Real:
+        return QString::number(static_cast<long long>(m_real));
+    }
+    return {};
+}
+
+QString Arg::asReal() const
+{
+    double v = m_kind == Real ? m_real : m_kind == Integer ? double(m_int) : m_text.toDouble();
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%f", v);
+    return QString::fromLatin1(buf);
+}
+
+QString format(const char* fmt, std::initializer_list<Arg> args)
+{
+    QString out;
+    const QByteArray f(fmt);
+    auto next = args.begin();
+    for (qsizetype i = 0; i < f.size(); ++i) {
+        const char c = f[i];
+        if (c != '%' || i + 1 >= f.size()) {
+            // Collect a run of plain bytes so multi-byte UTF-8 stays whole.
+            qsizetype j = i;
+            while (j < f.size() && !(f[j] == '%' && j + 1 < f.size()))
+                ++j;
+            out += QString::fromUtf8(f.constData() + i, j - i);
+            i = j - 1;
+            continue;
+        }
+        const char spec = f[++i];
+        if (spec == '%') {
+            out += QLatin1Char('%');
+            continue;
+        }
+        if (next == args.end()) {
+            out += QLatin1Char('%') + QLatin1Char(spec);
+            continue;
+        }
+        switch (spec) {
+        case '@':
+            out += next->asObject();
+            break;
+        case 'i':
+        case 'd':
+            out += next->asInteger();
+            break;
+        case 'f':
+            out += next->asReal();
+            break;
+        default:
+            out += QLatin1Char('%') + QLatin1Char(spec);
+            continue;
+        }
+        ++next;
+    }
+    return out;
+}
+
+namespace {
+
+std::mutex& mutex()
+{
+    static std::mutex m;
+    return m;
+}
+Sink g_sink;
+bool g_quiet = false;
+std::vector<Capture*> g_captures;
+
+} // namespace
+
+struct Capture::Data
+{
+    QStringList lines;
+};
+
+Capture::Capture() : d(new Data)
+{
+    std::lock_guard lock(mutex());
+    g_captures.push_back(this);
+}
+
+Capture::~Capture()
+{
+    {
+        std::lock_guard lock(mutex());
+        std::erase(g_captures, this);
+    }
+    delete d;
+}
+
+QStringList Capture::lines() const
+{
+    std::lock_guard lock(mutex());
+    return d->lines;
+}
+
+void Capture::clear()
+{
+    std::lock_guard lock(mutex());
+    d->lines.clear();
+}
+
+int Capture::indexOf(const QString& text, int from) const
+{
+    std::lock_guard lock(mutex());
+    return int(d->lines.indexOf(text, from));
+}
+
+void setSink(Sink sink)
+{
+    std::lock_guard lock(mutex());
+    g_sink = std::move(sink);
+}
+
+void setQuiet(bool quiet)
+{
+    std::lock_guard lock(mutex());
+    g_quiet = quiet;
+}
+
+void write(const QString& text)
+{
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QByteArray line = (stamp + QStringLiteral(" nerid[") + QString::number(getpid()) +
+                             QLatin1Char(':') + QString::number(long(syscall(SYS_gettid))) +
+                             QStringLiteral("] ") + text)
+                                .toUtf8() +
+                            '\n';
+    std::lock_guard lock(mutex());
+    if (!g_quiet) {
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (g_sink)
+        g_sink(text);
+    for (Capture* c : g_captures)
+        c->d->lines.append(text);
+}
+
+} // namespace Log

@@ -1,0 +1,57 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace NeridTest {
+
+void isolateSettings()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/nerid-test-XXXXXX"));
+    const QByteArray base = QFile::encodeName(home.path());
+    qputenv("XDG_CONFIG_HOME", base + "/config");
+    qputenv("XDG_DATA_HOME", base + "/data");
+    qputenv("XDG_CACHE_HOME", base + "/cache");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString makeFolder(const QString& root, const QString& relative)
+{
+    const QString path = root + QLatin1Char('/') + relative;
+    QDir().mkpath(path);
+    return path;
+}
+
+QString makeFile(const QString& root, const QString& relative, const QByteArray& contents)
+{
+    const QString path = root + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(contents);
+    return path;
+}
+
+void setTimes(const QString& path, double t)
+{
+    timespec ts[2];
+    ts[0].tv_sec = time_t(std::floor(t));
+    ts[0].tv_nsec = long((t - std::floor(t)) * 1e9);
+    ts[1] = ts[0];
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), ts, AT_SYMLINK_NOFOLLOW);
+}
+
+bool canTestPermissions()
+{
+    return geteuid() != 0 || QFileInfo::exists(QStringLiteral("/usr/bin/setpriv"));
+}
+
+} // namespace NeridTest

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTest>
+
+// Helpers shared by the test suites.
+namespace NeridTest {
+
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME at a fresh temporary folder, so that
+// a test never touches the user's own settings. Call before anything reads the settings.
+void isolateSettings();
+
+// Creates a file (and its parent folders) below root with the given contents; returns its path.
+QString makeFile(const QString& root, const QString& relative, const QByteArray& contents = {});
+QString makeFolder(const QString& root, const QString& relative);
+// Sets access and modification times (seconds since 1970) of path itself, not following links.
+void setTimes(const QString& path, double secondsSince1970);
+
+// Whether the process can drop to an unprivileged account (root) or already is one.
+bool canTestPermissions();
+
+} // namespace NeridTest
+
+// QTEST_MAIN with the settings isolated first. Application is QApplication, QGuiApplication or
+// QCoreApplication.
+#define NERID_TEST_MAIN(TestObject, Application)                                                   \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        NeridTest::isolateSettings();                                                              \
+        Application app(argc, argv);                                                               \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
+    }
