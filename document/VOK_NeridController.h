@@ -42,6 +42,33 @@ public:
 
     // --- Panels -------------------------------------------------------------------------------
 
+public Q_SLOTS:
+    // Actions of the window's controls and the menus. Those not built yet live in
+    // VOK_NeridControllerStubs.cpp and do nothing; whoever builds one moves it out of there.
+    // Check-box actions take the check state (Qt::CheckState as int).
+    void xValueDidChange();
+    void sValueDidChange();
+    void setFixedPressureValue(int index);
+    void setDotZoomByPopUp(int index);
+    void flipX(int checkState);
+    void flipY(int checkState);
+    void setDrawAllNames(int checkState);
+    void searchFilterString(const QString& text);
+    void zoomY(float value);
+    void setHighlightFontSize(float value);
+    void setDisplayFontSize(float value);
+    void fitFontSizeToBounds();
+    void selectAll();
+    void resetSelection();
+    void filterBySelection();
+    void resetSelectionFilter();
+    void showDisplaySettings();
+    void showFileInfo();
+    void showViewInfo();
+    void openFiles();
+
+public:
+
     // --- Getters read by the view ------------------------------------------------------------
     VOK_FileList& objects() { return m_fileArray; }
     const VOK_FileList& objects() const { return m_fileArray; }

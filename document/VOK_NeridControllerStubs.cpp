@@ -1,0 +1,24 @@
+#include "document/VOK_NeridController.h"
+
+// Actions that are wired to controls and menus already but not built yet: they do nothing.
+
+void VOK_NeridController::xValueDidChange() {}
+void VOK_NeridController::sValueDidChange() {}
+void VOK_NeridController::setFixedPressureValue(int) {}
+void VOK_NeridController::setDotZoomByPopUp(int) {}
+void VOK_NeridController::flipX(int) {}
+void VOK_NeridController::flipY(int) {}
+void VOK_NeridController::setDrawAllNames(int) {}
+void VOK_NeridController::searchFilterString(const QString&) {}
+void VOK_NeridController::zoomY(float) {}
+void VOK_NeridController::setHighlightFontSize(float) {}
+void VOK_NeridController::setDisplayFontSize(float) {}
+void VOK_NeridController::fitFontSizeToBounds() {}
+void VOK_NeridController::selectAll() {}
+void VOK_NeridController::resetSelection() {}
+void VOK_NeridController::filterBySelection() {}
+void VOK_NeridController::resetSelectionFilter() {}
+void VOK_NeridController::showDisplaySettings() {}
+void VOK_NeridController::showFileInfo() {}
+void VOK_NeridController::showViewInfo() {}
+void VOK_NeridController::openFiles() {}
