@@ -36,11 +36,14 @@ public:
     VOK_NeridController();
     ~VOK_NeridController() override;
 
+    // Each section below belongs to one area of work; add declarations inside your own.
     // --- Lifecycle and loading ---------------------------------------------------------------
 
-    // --- Layout, dot sizes and document commands ---------------------------------------------
+    // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
 
-    // --- Panels -------------------------------------------------------------------------------
+    // --- Selection and filter commands, label font sizes --------------------------------------
+
+    // --- Panels, opening files, display settings ----------------------------------------------
 
 public Q_SLOTS:
     // Actions of the window's controls and the menus. Those not built yet live in
@@ -131,4 +134,13 @@ private:
     QLabel* m_objectsField = nullptr;
     QLabel* m_selectionField = nullptr;
     QProgressBar* m_progressIndicator = nullptr;
+
+    // Private state of each area, in its own block.
+    // --- Lifecycle and loading (private) ---
+
+    // --- Layout (private) ---
+
+    // --- Selection, filter and fonts (private) ---
+
+    // --- Panels (private) ---
 };
