@@ -40,10 +40,17 @@ public:
     // --- Lifecycle and loading ---------------------------------------------------------------
 
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
+    void setDrawingParameters();
+    void updateDisplay();
+    void topScrollPosition();
 
     // --- Selection and filter commands, label font sizes --------------------------------------
+    void checkIfFontSizeIsFitting();
 
     // --- Panels, opening files, display settings ----------------------------------------------
+    // The "VOK_DisplaySettingsChanged" observer; info holds "displayFolders", "displayInvisibles"
+    // and "displaySubpaths".
+    void defaultsChanged(const QVariantMap& info);
 
 public Q_SLOTS:
     // Actions of the window's controls and the menus. Those not built yet live in
@@ -69,6 +76,8 @@ public Q_SLOTS:
     void showFileInfo();
     void showViewInfo();
     void openFiles();
+    // Edit > Copy: the selected entries as file URLs and plain paths.
+    void copy();
 
 public:
 

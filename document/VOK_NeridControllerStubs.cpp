@@ -22,3 +22,9 @@ void VOK_NeridController::showDisplaySettings() {}
 void VOK_NeridController::showFileInfo() {}
 void VOK_NeridController::showViewInfo() {}
 void VOK_NeridController::openFiles() {}
+void VOK_NeridController::copy() {}
+void VOK_NeridController::setDrawingParameters() {}
+void VOK_NeridController::updateDisplay() {}
+void VOK_NeridController::topScrollPosition() {}
+void VOK_NeridController::checkIfFontSizeIsFitting() {}
+void VOK_NeridController::defaultsChanged(const QVariantMap&) {}

@@ -17,9 +17,20 @@ public:
     void setDataSource(VOK_NeridController* dataSource) { m_dataSource = dataSource; }
     VOK_NeridController* dataSource() const { return m_dataSource; }
 
+    // Each section belongs to one area of work; add declarations inside your own.
+    // --- State, drawing, scrolling ---
+
+    // --- Animation, pointer and keys ---
     void startTimer();
     void stopTimer();
 
+    // --- Drag and drop ---
+
 private:
     VOK_NeridController* m_dataSource = nullptr;
+    // --- State, drawing, scrolling (private) ---
+
+    // --- Animation, pointer and keys (private) ---
+
+    // --- Drag and drop (private) ---
 };
