@@ -2,6 +2,7 @@
 
 #include "model/VOK_File.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -20,7 +21,8 @@ struct VOK_ScanOptions
 // adopted on the main thread.
 struct VOK_ScanResult
 {
-    QString dir;
+    QString dir; // for display; dirBytes is what was opened
+    QByteArray dirBytes;
     VOK_ScanOptions options;
     std::shared_ptr<VOK_FileStore> store; // owns the records of files; null when none
     VOK_FileList files;                   // in the enumerator's order
@@ -28,6 +30,7 @@ struct VOK_ScanResult
     int folderError = 0;                  // errno of that failure, 0 when readable
     int unreadableFolders = 0;            // folders below it that could not be read or were gone
     double endTime = 0;                   // seconds since 1970 when the scan ended
+    bool cancelled = false;               // the cancel flag ended the walk; files is partial
 };
 
 // The document's scanner and filters (one per document, main thread). A load runs scan() on a
@@ -46,6 +49,10 @@ public:
     static VOK_ScanResult scan(const QString& dir, const VOK_ScanOptions& options,
                                std::atomic<qint64>* progress = nullptr,
                                const std::atomic<bool>* cancel = nullptr);
+    // The same with the folder's exact path bytes (names that are not valid UTF-8).
+    static VOK_ScanResult scanPath(const QByteArray& dir, const VOK_ScanOptions& options,
+                                   std::atomic<qint64>* progress = nullptr,
+                                   const std::atomic<bool>* cancel = nullptr);
     // The result becomes the scanner's list; lastRead becomes its end time. Main thread.
     void adopt(VOK_ScanResult&& result);
 

@@ -101,6 +101,24 @@ QByteArray VOK_File::nameBytes() const
     return m_store ? m_store->m_bytes.mid(m_nameOff, m_nameLen) : QByteArray();
 }
 
+QByteArrayView VOK_File::nameView() const
+{
+    return m_store ? QByteArrayView(m_store->m_bytes.constData() + m_nameOff, m_nameLen)
+                   : QByteArrayView();
+}
+
+QByteArrayView VOK_File::pathView() const
+{
+    return m_store ? QByteArrayView(m_store->m_bytes.constData() + m_pathOff, m_pathLen)
+                   : QByteArrayView();
+}
+
+QByteArrayView VOK_File::suffixView() const
+{
+    return m_store ? QByteArrayView(m_store->m_bytes.constData() + m_suffixOff, m_suffixLen)
+                   : QByteArrayView();
+}
+
 void VOK_File::setName(const QString& name)
 {
     const QByteArray b = name.toUtf8();
@@ -295,8 +313,8 @@ QVariant VOK_File::valueForKey(const QString& key) const
 {
     const auto date = [](double t) {
         return std::isnan(t) ? QVariant()
-                             : QVariant(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(t * 1000)),
-                                                                       Qt::UTC));
+                             : QVariant(QDateTime::fromMSecsSinceEpoch(
+                                   qint64(std::llround(t * 1000)), Qt::UTC));
     };
     switch (keyForName(key)) {
     case Key::Selected:

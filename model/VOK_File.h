@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,8 @@ public:
     // The displayed name: invalid UTF-8 shows as replacement characters.
     QString name() const;
     QByteArray nameBytes() const;
+    // The name's bytes in the store, without a copy; valid while the record lives.
+    QByteArrayView nameView() const;
     void setName(const QString& name);
 
     QString suffix() const;
@@ -87,10 +90,13 @@ public:
     void setOwner(const QString& owner);
     // Index into the store's owner table (0 is the empty name); the scanner's fast path.
     void setOwnerIndex(std::uint32_t index) { m_owner = index; }
+    std::uint32_t ownerIndex() const { return m_owner; }
 
     // The path's exact bytes are what opening, dragging and exporting use; path() is for display.
     QString path() const;
     QByteArray pathBytes() const;
+    QByteArrayView pathView() const;
+    QByteArrayView suffixView() const;
     void setPath(const QString& path);
     // The scanner's fast path: stores the full path once and makes the name (the bytes from
     // nameStart on) and the suffix (after the last '.' of the name) views into it.
@@ -133,8 +139,22 @@ public:
 
     // The numeric reading of a field for the layout, without a QVariant per record:
     // dates as seconds since 1970, size as bytes, floats and flags as they are; absent reads 0.
-    enum class Key { None, X, Y, Orig_x, Orig_y, Force_x, Force_y, DrawSize, Selected, Nearest,
-                     Size, Created, Changed };
+    enum class Key
+    {
+        None,
+        X,
+        Y,
+        Orig_x,
+        Orig_y,
+        Force_x,
+        Force_y,
+        DrawSize,
+        Selected,
+        Nearest,
+        Size,
+        Created,
+        Changed
+    };
     static Key keyForName(const QString& key);
     double numberForKey(Key key) const;
 
@@ -142,7 +162,10 @@ public:
 
 private:
     friend class VOK_FileStore;
-    enum Flags : std::uint8_t { FolderFlag = 1 };
+    enum Flags : std::uint8_t
+    {
+        FolderFlag = 1
+    };
 
     QString text(std::uint32_t off, std::uint32_t len) const;
 

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Walks everything below one folder: depth first, a folder before its contents, entries of one
+// folder in the order the file system returns them.
+//
+// Never follows a symbolic link into a folder and never opens an entry that is not a folder
+// (FIFOs and devices are only looked at with statx). Each folder's names are read whole when
+// the walk enters it, so the walk holds only a few descriptors at any depth, and every open is
+// relative to its parent's descriptor, so paths longer than PATH_MAX work. Loops through bind
+// mounts are not entered twice.
+//
+// Paths are bytes as the file system has them (no encoding assumed). Not thread-safe; one
+// enumerator per walk.
+class DirectoryEnumerator
+{
+public:
+    // What statx reports for the entry itself (a link is not followed).
+    struct Attributes
+    {
+        bool valid = false; // false: statx failed, nothing below is known
+        std::uint32_t mode = 0;
+        std::uint32_t uid = 0;
+        std::int64_t size = -1; // bytes
+        bool hasModified = false;
+        bool hasBirth = false;
+        double modified = 0; // seconds since 1970
+        double birth = 0;    // seconds since 1970
+    };
+
+    // dir: NUL-terminated path bytes; a final symbolic link to a folder is followed.
+    explicit DirectoryEnumerator(const char* dir);
+    ~DirectoryEnumerator();
+    DirectoryEnumerator(const DirectoryEnumerator&) = delete;
+    DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
+
+    // Whether the folder itself could be opened and read; errno of the failure otherwise.
+    bool isReadable() const { return m_error == 0; }
+    int error() const { return m_error; }
+
+    // Moves to the next entry; false when there is none. Entries that vanish between the
+    // listing and their statx are passed over.
+    bool next();
+
+    // The entry returned last, as a path relative to the folder, components joined by '/'.
+    const std::string& relativePath() const { return m_path; }
+    // Offset of the entry's own name in relativePath().
+    std::size_t nameStart() const { return m_nameStart; }
+    // 1 for an entry directly in the folder.
+    std::size_t depth() const { return m_depth; }
+    const Attributes& attributes() const { return m_attributes; }
+    // Whether the entry is a folder, following a final symbolic link.
+    bool isFolder();
+
+    // Do not descend into the entry returned last.
+    void skipDescendents() { m_descend = false; }
+
+    // Folders below the folder that could not be opened or read (permission denied, gone).
+    int unreadableFolders() const { return m_unreadable; }
+
+private:
+    struct Frame
+    {
+        int fd = -1;             // -1 when closed; reopened from an ancestor when needed
+        std::vector<char> names; // NUL-terminated names, in the order read
+        std::size_t pos = 0;     // next name in names
+        std::size_t prefix = 0;  // length of this folder's relative path with its '/'
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+
+    bool readNames(int fd, std::vector<char>& names);
+    void descend();
+    int fdOf(std::size_t level);
+    int reopen(std::size_t level);
+    void closeFrame(Frame& frame);
+    void limitOpen();
+
+    std::string m_dir;
+    std::vector<Frame> m_frames; // the folder, then the folders entered below it, innermost last
+    std::size_t m_depth = 0;     // frames in use; the rest keep their buffers for reuse
+    std::string m_path;
+    std::size_t m_nameStart = 0;
+    const char* m_name = nullptr;
+    Attributes m_attributes;
+    dev_t m_entryDev = 0; // of the entry returned last, for descend()
+    ino_t m_entryIno = 0;
+    bool m_descend = false;
+    int m_folderKnown = -1; // -1 unknown, else the answer of isFolder()
+    int m_error = 0;
+    int m_unreadable = 0;
+    int m_open = 0;
+    std::vector<char> m_buffer;
+};

@@ -1,0 +1,382 @@
+#include "model/VOK_DataRepresentation.h"
+#include "platform/Log.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Relative paths of a scan's records (the part after "D/"), in scan order.
+QStringList relativePaths(const VOK_ScanResult& r)
+{
+    QStringList out;
+    const qsizetype skip = r.dirBytes.size() + 1;
+    for (const VOK_FilePtr& f : r.files)
+        out << QString::fromUtf8(f->pathBytes().mid(skip));
+    return out;
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+const VOK_File* find(const VOK_ScanResult& r, const QString& relative)
+{
+    const QByteArray want = r.dirBytes + '/' + relative.toUtf8();
+    for (const VOK_FilePtr& f : r.files)
+        if (f->pathBytes() == want)
+            return f.get();
+    return nullptr;
+}
+
+QStringList scanLines(const QString& dir, bool folders, bool invisibles, bool subfolders, int n)
+{
+    return {QStringLiteral("-function: readdir (dir: ") + dir,
+            QStringLiteral("l_fol: %1").arg(int(folders)),
+            QStringLiteral("l_inv: %1").arg(int(invisibles)),
+            QStringLiteral("l_sub: %1").arg(int(subfolders)),
+            QStringLiteral("start enumeration"),
+            QStringLiteral("stop enumeration"),
+            QStringLiteral("files count: %1").arg(n)};
+}
+
+// Removes a tree through descriptors, for trees deeper than PATH_MAX.
+void removeTree(int parent, const char* name)
+{
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (fd >= 0) {
+        ::unlinkat(fd, "f", 0);
+        removeTree(fd, QByteArray(30, 'd').constData());
+        ::close(fd);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+} // namespace
+
+class TestScanner : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_root;
+    const double m_mtime = 1262347200.5; // 2010-01-01 12:00:00.5 UTC
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Log::setQuiet(true);
+        QVERIFY(m_tmp.isValid());
+        m_root = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("fixture"));
+        using NeridTest::makeFile;
+        using NeridTest::makeFolder;
+        makeFile(m_root, QStringLiteral("file.txt"), "12345");
+        makeFile(m_root, QStringLiteral("archive.tar.gz"), QByteArray(3000, 'x'));
+        makeFile(m_root, QStringLiteral("noext"));
+        makeFile(m_root, QStringLiteral(".profile"));
+        makeFile(m_root, QStringLiteral(".git/config"));
+        makeFile(m_root, QStringLiteral("a/b.txt"));
+        makeFile(m_root, QStringLiteral("a/.b"));
+        makeFile(m_root, QStringLiteral("a/.h/c"));
+        makeFile(m_root, QStringLiteral("locked/secret"));
+        const QByteArray r = QFile::encodeName(m_root);
+        QCOMPARE(::symlink("a", QByteArray(r + "/linkdir").constData()), 0);
+        QCOMPARE(::symlink("nowhere", QByteArray(r + "/dangling").constData()), 0);
+        QCOMPARE(::mkfifo(QByteArray(r + "/fifo").constData(), 0644), 0);
+        QCOMPARE(::chmod(QByteArray(r + "/locked").constData(), 0), 0);
+        NeridTest::setTimes(m_root + QStringLiteral("/file.txt"), m_mtime);
+    }
+
+    void cleanupTestCase()
+    {
+        ::chmod(QFile::encodeName(m_root + QStringLiteral("/locked")).constData(), 0755);
+    }
+
+    // The eight combinations of the three options on one tree. As root the locked folder
+    // reads like any other; the unprivileged case is in unreadableFolderBelow and tst_export.
+    void options_data()
+    {
+        QTest::addColumn<bool>("subfolders");
+        QTest::addColumn<bool>("invisibles");
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList plain{"file.txt", "archive.tar.gz", "noext", "dangling", "fifo"};
+        const QStringList top{"a", "linkdir", "locked"};
+        const QStringList secret = geteuid() == 0 ? QStringList{"locked/secret"} : QStringList();
+        QTest::newRow("---") << false << false << false << plain;
+        QTest::newRow("--F") << false << false << true << plain + top;
+        QTest::newRow("-I-") << false << true << false << plain + QStringList{".profile"};
+        QTest::newRow("-IF") << false << true << true
+                             << plain + top + QStringList{".profile", ".git"};
+        QTest::newRow("S--") << true << false << false
+                             << plain + QStringList{"a/b.txt", "a/.h/c"} + secret;
+        QTest::newRow("S-F") << true << false << true
+                             << plain + top + QStringList{"a/b.txt", "a/.h/c"} + secret;
+        QTest::newRow("SI-") << true << true << false
+                             << plain +
+                                    QStringList{".profile", ".git/config", "a/b.txt", "a/.b",
+                                                "a/.h/c"} +
+                                    secret;
+        QTest::newRow("SIF") << true << true << true
+                             << plain + top +
+                                    QStringList{".profile", ".git", ".git/config", "a/b.txt",
+                                                "a/.b",     "a/.h", "a/.h/c"} +
+                                    secret;
+    }
+    void options()
+    {
+        QFETCH(bool, subfolders);
+        QFETCH(bool, invisibles);
+        QFETCH(bool, folders);
+        QFETCH(QStringList, expected);
+        Log::Capture log;
+        VOK_DataRepresentation rep;
+        log.clear();
+        QVERIFY(rep.readDirectory(m_root, subfolders, invisibles, folders));
+        const VOK_ScanResult& r = rep.lastResult();
+        const QStringList got = relativePaths(r);
+        QCOMPARE(sorted(got), sorted(expected));
+        QCOMPARE(log.lines(),
+                 scanLines(m_root, folders, invisibles, subfolders, int(expected.size())));
+        QVERIFY(r.folderReadable);
+        QCOMPARE(r.unreadableFolders, subfolders && geteuid() != 0 ? 1 : 0);
+        // A folder comes before its contents.
+        for (const QString& p : got) {
+            const int slash = int(p.lastIndexOf(QLatin1Char('/')));
+            if (slash > 0 && got.contains(p.left(slash)))
+                QVERIFY(got.indexOf(p.left(slash)) < got.indexOf(p));
+        }
+    }
+
+    void attributes()
+    {
+        const VOK_ScanResult r =
+            VOK_DataRepresentation::scan(m_root, VOK_ScanOptions{true, true, true});
+        const VOK_File* file = find(r, QStringLiteral("file.txt"));
+        QVERIFY(file);
+        QCOMPARE(file->name(), QStringLiteral("file.txt"));
+        QCOMPARE(file->path(), m_root + QStringLiteral("/file.txt"));
+        QCOMPARE(file->suffix(), QStringLiteral("txt"));
+        QCOMPARE(file->size(), qint64(5));
+        QCOMPARE(file->changed(), m_mtime);
+        QVERIFY(file->HFSType().isEmpty());
+        // Birth time where the file system has one, else the modification time.
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        QVERIFY(file->created() == file->changed() || std::abs(file->created() - now) < 600);
+        const passwd* pw = getpwuid(geteuid());
+        QVERIFY(pw);
+        QCOMPARE(file->owner(), QString::fromUtf8(pw->pw_name));
+        QVERIFY(!file->isFolder());
+
+        const VOK_File* archive = find(r, QStringLiteral("archive.tar.gz"));
+        QVERIFY(archive);
+        QCOMPARE(archive->suffix(), QStringLiteral("gz"));
+        QCOMPARE(archive->sizeAsString(), QStringLiteral("2 k"));
+        QCOMPARE(find(r, QStringLiteral("noext"))->suffix(), QString());
+        QCOMPARE(find(r, QStringLiteral(".profile"))->suffix(), QStringLiteral("profile"));
+
+        // Links are described as themselves; only the folder test follows them.
+        const VOK_File* link = find(r, QStringLiteral("linkdir"));
+        QVERIFY(link && link->isFolder());
+        QVERIFY(S_ISLNK(link->mode()));
+        QCOMPARE(link->size(), qint64(1)); // the target "a"
+        const VOK_File* dangling = find(r, QStringLiteral("dangling"));
+        QVERIFY(dangling && !dangling->isFolder());
+        QCOMPARE(dangling->size(), qint64(7));
+        QVERIFY(!std::isnan(dangling->changed()));
+        QVERIFY(S_ISFIFO(find(r, QStringLiteral("fifo"))->mode()));
+        QVERIFY(find(r, QStringLiteral("a"))->isFolder());
+    }
+
+    void folderPaths_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<int>("count");
+        QTest::newRow("trailing slash") << "/" << true << 0 << 5;
+        QTest::newRow("plain file") << "/file.txt" << false << ENOTDIR << 0;
+        QTest::newRow("missing") << "/missing" << false << ENOENT << 0;
+        QTest::newRow("link to folder") << "/linkdir" << true << 0 << 1;
+    }
+    void folderPaths()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, readable);
+        QFETCH(int, error);
+        QFETCH(int, count);
+        const QString dir = m_root + suffix;
+        Log::Capture log;
+        VOK_DataRepresentation rep;
+        log.clear();
+        QVERIFY(rep.readDirectory(dir, false, false, false));
+        const VOK_ScanResult& r = rep.lastResult();
+        QCOMPARE(int(r.files.size()), count);
+        QCOMPARE(r.folderReadable, readable);
+        QCOMPARE(r.folderError, error);
+        QCOMPARE(log.lines(), scanLines(dir, false, false, false, count));
+        QVERIFY(rep.lastRead() > 0);
+        if (suffix == QLatin1String("/")) {
+            const VOK_File* f = find(r, QStringLiteral("file.txt"));
+            QVERIFY(f);
+            QCOMPARE(f->path(), m_root + QStringLiteral("//file.txt"));
+            QCOMPARE(f->name(), QStringLiteral("file.txt"));
+        }
+    }
+
+    // The guard skips only the same folder with the same options within 0.8 s of the last end.
+    void guard_data()
+    {
+        QTest::addColumn<bool>("sameFolder");
+        QTest::addColumn<bool>("sameOptions");
+        QTest::addColumn<double>("after");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("same, 0.5 s") << true << true << 0.5 << true;
+        QTest::newRow("same, 0.79 s") << true << true << 0.79 << true;
+        QTest::newRow("same, 0.81 s") << true << true << 0.81 << false;
+        QTest::newRow("same, 3 s") << true << true << 3.0 << false;
+        QTest::newRow("other folder, 0.5 s") << false << true << 0.5 << false;
+        QTest::newRow("other options, 0.5 s") << true << false << 0.5 << false;
+    }
+    void guard()
+    {
+        QFETCH(bool, sameFolder);
+        QFETCH(bool, sameOptions);
+        QFETCH(double, after);
+        QFETCH(bool, skipped);
+        VOK_DataRepresentation rep;
+        QVERIFY(!rep.guardSkips(m_root, {})); // never skips before the first scan
+        QVERIFY(rep.readDirectory(m_root, false, false, false));
+        const double end = rep.lastRead();
+        const VOK_File* first = rep.lastResult().files.front().get();
+        rep.setClock([end, after] { return end + after; });
+
+        const QString dir = sameFolder ? m_root : m_root + QStringLiteral("/a");
+        Log::Capture log;
+        QCOMPARE(rep.readDirectory(dir, false, false, !sameOptions), !skipped);
+        if (skipped) {
+            QVERIFY(log.lines().isEmpty());
+            QCOMPARE(rep.lastRead(), end);
+            QCOMPARE(rep.lastResult().files.front().get(), first);
+        } else {
+            QCOMPARE(log.lines().size(), 7);
+            QCOMPARE(rep.lastResult().dir, dir);
+            QVERIFY(rep.lastResult().files.front().get() != first);
+        }
+    }
+
+    void logsInitAndWholeList()
+    {
+        Log::Capture log;
+        VOK_DataRepresentation rep;
+        QCOMPARE(log.lines(), QStringList{"DataRepresentation init did end"});
+        rep.readDirectory(m_root, false, false, false);
+        log.clear();
+        QCOMPARE(rep.fileArray().size(), std::size_t(5));
+        QCOMPARE(log.lines(), QStringList{"DataRep. return fileArray: 5 objects"});
+    }
+
+    void invalidUtf8Name()
+    {
+        const QByteArray dir = QFile::encodeName(m_tmp.path()) + "/bytes\xff";
+        QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        const QByteArray name = "caf\xe9.txt"; // Latin-1, not UTF-8
+        const int fd = ::open(QByteArray(dir + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const VOK_ScanResult r = VOK_DataRepresentation::scanPath(dir, {});
+        QCOMPARE(int(r.files.size()), 1);
+        const VOK_File& f = *r.files[0];
+        QCOMPARE(f.pathBytes(), dir + '/' + name);
+        QCOMPARE(f.nameBytes(), name);
+        QVERIFY(f.name().contains(QChar(0xFFFD)));
+        QCOMPARE(f.suffix(), QStringLiteral("txt"));
+        // QDir cannot see these names to clean them up.
+        ::unlink(QByteArray(dir + '/' + name).constData());
+        ::rmdir(dir.constData());
+    }
+
+    // Deeper than PATH_MAX, with a file beside every folder so that many levels stay
+    // unfinished at once and the walk has to close and reopen folders on its way back.
+    void deepTree()
+    {
+        const QByteArray root = QFile::encodeName(m_tmp.path()) + "/deep";
+        QCOMPARE(::mkdir(root.constData(), 0755), 0);
+        int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+        const int levels = 400;
+        const QByteArray name(30, 'd');
+        for (int i = 0; i < levels; ++i) {
+            const int file = ::openat(fd, "f", O_CREAT | O_WRONLY, 0644);
+            QVERIFY(file >= 0);
+            QCOMPARE(::write(file, "xyz", 3), ssize_t(3));
+            ::close(file);
+            QCOMPARE(::mkdirat(fd, name.constData(), 0755), 0);
+            const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            QVERIFY(fd >= 0);
+        }
+        ::close(fd);
+
+        std::atomic<qint64> progress{0};
+        const VOK_ScanResult r =
+            VOK_DataRepresentation::scanPath(root, {true, false, true}, &progress);
+        QCOMPARE(int(r.files.size()), 2 * levels);
+        QCOMPARE(progress.load(), qint64(2 * levels));
+        QCOMPARE(r.unreadableFolders, 0);
+        int files = 0;
+        std::size_t longest = 0;
+        for (const VOK_FilePtr& f : r.files) {
+            longest = std::max(longest, std::size_t(f->pathBytes().size()));
+            if (f->name() == QLatin1String("f")) {
+                ++files;
+                QCOMPARE(f->size(), qint64(3));
+            }
+        }
+        QCOMPARE(files, levels);
+        QVERIFY(longest > 4096 * 3);
+        removeTree(AT_FDCWD, root.constData());
+    }
+
+    void cancel()
+    {
+        const std::atomic<bool> cancelled{true};
+        const VOK_ScanResult r =
+            VOK_DataRepresentation::scan(m_root, {true, true, true}, nullptr, &cancelled);
+        QVERIFY(r.cancelled);
+        QVERIFY(r.files.empty());
+    }
+
+    // Without privileges: the unreadable folder is listed, its contents are not and it is
+    // counted. As root the same is checked through a child process in tst_export.
+    void unreadableFolderBelow()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads every folder; tst_export checks this without privileges");
+        const VOK_ScanResult r =
+            VOK_DataRepresentation::scan(m_root, VOK_ScanOptions{true, true, true});
+        QVERIFY(find(r, QStringLiteral("locked")));
+        QVERIFY(!find(r, QStringLiteral("locked/secret")));
+        QCOMPARE(r.unreadableFolders, 1);
+        const VOK_ScanResult top =
+            VOK_DataRepresentation::scan(m_root + QStringLiteral("/locked"), VOK_ScanOptions{});
+        QVERIFY(!top.folderReadable);
+        QCOMPARE(top.folderError, EACCES);
+    }
+};
+
+NERID_TEST_MAIN(TestScanner, QCoreApplication)
+#include "tst_scanner.moc"
