@@ -26,9 +26,11 @@ struct Dirent64
     char d_name[1];
 };
 
+// To the microsecond: a double cannot hold nanoseconds at today's times, and rounding
+// 0.9999999995 s up would move a time into the next second.
 double seconds(const statx_timestamp& t)
 {
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    return double(t.tv_sec) + double(t.tv_nsec / 1000) * 1e-6;
 }
 
 bool isDotOrDotDot(const char* n)
