@@ -1,8 +1,13 @@
+#include "Version.h"
+#include "app/CommandLine.h"
 #include "app/Export.h"
 #include "app/Snapshot.h"
+#include "app/VOK_DocumentController.h"
+#include "document/VOK_NeridController.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QIcon>
 
 int main(int argc, char** argv)
 {
@@ -12,9 +17,29 @@ int main(int argc, char** argv)
     if (Snapshot::isRequested(argc, argv))
         return Snapshot::run(argc, argv);
 
+    Q_INIT_RESOURCE(nerid);
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(900, 700);
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("nerid"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Nerid"));
+    QApplication::setApplicationVersion(QStringLiteral(NERID_VERSION));
+    // The desktop finds the icon and name through the desktop entry of this id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.nerid.Nerid"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.nerid.Nerid"),
+                                                 QIcon(QStringLiteral(":/icons/nerid.png"))));
+    // The controller quits when the last document closes, not when some panel is left.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList folders = CommandLine::process(app);
+
+    NotificationCenter::defaultCenter().installWindowNotifications();
+    int result = 0;
+    {
+        VOK_DocumentController controller;
+        controller.newDocument();
+        controller.openFiles(folders);
+        result = QApplication::exec();
+    }
+    // The documents are gone and their loads cancelled; let the workers end before the statics.
+    VOK_NeridController::waitForWorkers();
+    return result;
 }

@@ -1,12 +1,335 @@
+// The document's lifecycle: made, window loaded, destroyed. Loading is in
+// VOK_NeridControllerLoading.cpp.
+
 #include "document/VOK_NeridController.h"
 
+#include "Version.h"
 #include "panels/VOK_DisplaySettingsController.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "ui_KEL.h"
+#include "view/VOK_KelView.h"
+#include "view/VOK_ScrollView.h"
 
-VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRepresentation) {}
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDoubleValidator>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QTimer>
 
-VOK_NeridController::~VOK_NeridController() = default;
+#include <functional>
 
-QVariant VOK_NeridController::valueForKey(const QString&) const
+namespace {
+
+// Recent searches of one search field; they do not outlast the window.
+constexpr int maxRecentSearches = 10;
+// The pause in typing after which the search field sends its text, in milliseconds.
+constexpr int searchDelay = 250;
+
+} // namespace
+
+VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRepresentation)
 {
-    return {};
+    m_displayFols = UserDefaults::boolForKey(QStringLiteral("VOK_folders"));
+    m_displaySubs = UserDefaults::boolForKey(QStringLiteral("VOK_subpaths"));
+    m_displayInvs = UserDefaults::boolForKey(QStringLiteral("VOK_invisibles"));
+    m_drawAllNames = true;
+    m_dotZoom = 1.0f;
+
+    // From every sender: the document's windows do not exist yet.
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, Notifications::DisplaySettingsChanged,
+                       [this](const Notification& n) { defaultsChanged(n.object, n.userInfo); });
+    center.addObserver(this, Notifications::WindowWillBeginSheet,
+                       [this](const Notification&) { noRefresh(); });
+    center.addObserver(this, Notifications::WindowDidResize,
+                       [this](const Notification&) { checkIfFontSizeIsFitting(); });
+
+    m_dir.clear();
+    m_selectedX = 0;
+    m_selectedY = 0;
+    m_flipX = false;
+    m_flipY = true;
+    m_refresh = false;
+    m_defaultsChanged = false;
+    m_selectionFilter = false;
+}
+
+VOK_NeridController::~VOK_NeridController()
+{
+    // First, so that nothing reaches a half-destroyed document (closing the window posts).
+    NotificationCenter::defaultCenter().removeObserver(this);
+    dropLoad();
+    delete m_window.data();
+}
+
+void VOK_NeridController::makeWindowControllers()
+{
+    if (m_window)
+        return;
+    auto* window = new QMainWindow;
+    Ui::KEL ui;
+    ui.setupUi(window);
+    m_window = window;
+    m_heightSlider = ui.heightSlider;
+    m_fitButton = ui.fitButton;
+    m_settingsButton = ui.settingsButton;
+    m_searchField = ui.searchField;
+    m_pressurePopUp = ui.pressurePopUp;
+    m_dotZoomPopUp = ui.dotZoomPopUp;
+    m_drawAllNamesButton = ui.drawAllNamesButton;
+    m_viewInfoDrawer = ui.viewInfoDrawer;
+    m_kelView = ui.kelView;
+    m_scrollView = ui.scrollView;
+    m_xValue = ui.xValue;
+    m_sValue = ui.sValue;
+    m_displayFontSizeField = ui.displayFontSizeField;
+    m_highlightFontSizeField = ui.highlightFontSizeField;
+    m_objectsField = ui.objectsField;
+    m_selectionField = ui.selectionField;
+    m_progressIndicator = ui.progressIndicator;
+    m_progressField = ui.progressField;
+    m_loadProblemField = ui.loadProblemField;
+    m_flipXButton = ui.flipXButton;
+    m_flipYButton = ui.flipYButton;
+    m_lockButton = ui.lockButton;
+
+    m_kelView->setDataSource(this);
+    m_progressTimer = new QTimer(window);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &VOK_NeridController::showProgress);
+
+    windowControllerDidLoadNib();
+    connectControls();
+}
+
+QMainWindow* VOK_NeridController::window() const
+{
+    return m_window.data();
+}
+
+void VOK_NeridController::showWindows()
+{
+    makeWindowControllers();
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void VOK_NeridController::windowControllerDidLoadNib()
+{
+    setupData();
+    setDrawingParameters();
+    updateDisplay();
+    {
+        const QSignalBlocker block(m_pressurePopUp);
+        m_pressurePopUp->setCurrentIndex(2);
+    }
+    setFixedPressureValue(m_pressurePopUp->currentIndex());
+    installSearchMenu();
+    m_fontFactor = float(m_heightSlider->value()) / HeightSliderScale;
+    topScrollPosition();
+
+    Log::log("\n");
+    Log::log("********************");
+    Log::log("*    nib loaded    *");
+    Log::log("*   window start   *");
+    Log::log("********************");
+    Log::log("\n");
+    Log::log("version: %@", NERID_VERSION);
+    Log::log("\n");
+
+    m_kelView->startTimer();
+}
+
+void VOK_NeridController::connectControls()
+{
+    using C = VOK_NeridController;
+    connect(m_xValue, &QComboBox::activated, this, [this] { xValueDidChange(); });
+    connect(m_sValue, &QComboBox::activated, this, [this] { sValueDidChange(); });
+    connect(m_pressurePopUp, &QComboBox::activated, this,
+            qOverload<int>(&C::setFixedPressureValue));
+    connect(m_dotZoomPopUp, &QComboBox::activated, this, &C::setDotZoomByPopUp);
+    connect(m_flipXButton, &QCheckBox::stateChanged, this, qOverload<int>(&C::flipX));
+    connect(m_flipYButton, &QCheckBox::stateChanged, this, qOverload<int>(&C::flipY));
+    connect(m_drawAllNamesButton, &QCheckBox::stateChanged, this,
+            qOverload<int>(&C::setDrawAllNames));
+    connect(m_lockButton, &QCheckBox::toggled, this, &C::lock);
+    connect(m_heightSlider, &QSlider::valueChanged, this,
+            [this](int value) { zoomY(float(value) / HeightSliderScale); });
+    connect(m_fitButton, &QPushButton::clicked, this, &C::fitFontSizeToBounds);
+    connect(m_settingsButton, &QPushButton::clicked, this, &C::showDisplaySettings);
+
+    // Label sizes in points; an empty or half-typed field sends nothing.
+    for (QLineEdit* field : {m_highlightFontSizeField, m_displayFontSizeField}) {
+        auto* validator = new QDoubleValidator(1.0, 200.0, 1, field);
+        validator->setNotation(QDoubleValidator::StandardNotation);
+        field->setValidator(validator);
+    }
+    connect(m_highlightFontSizeField, &QLineEdit::editingFinished, this, [this] {
+        setHighlightFontSize(
+            m_highlightFontSizeField->locale().toFloat(m_highlightFontSizeField->text()));
+    });
+    connect(m_displayFontSizeField, &QLineEdit::editingFinished, this, [this] {
+        setDisplayFontSize(
+            m_displayFontSizeField->locale().toFloat(m_displayFontSizeField->text()));
+    });
+
+    // The search field sends its text when typing pauses and at once on Return; a million
+    // names are not filtered again on every key.
+    auto* searchTimer = new QTimer(m_searchField);
+    searchTimer->setSingleShot(true);
+    searchTimer->setInterval(searchDelay);
+    connect(m_searchField, &QLineEdit::textEdited, searchTimer, qOverload<>(&QTimer::start));
+    connect(m_searchField, &QLineEdit::textChanged, searchTimer, [this, searchTimer] {
+        // The clear button and a chosen recent search change the text without an edit.
+        if (!m_searchField->isModified() || m_searchField->text().isEmpty())
+            searchTimer->start();
+    });
+    connect(searchTimer, &QTimer::timeout, this, [this] {
+        noteRecentSearch(m_searchField->text());
+        searchFilterString(m_searchField->text());
+    });
+    connect(m_searchField, &QLineEdit::returnPressed, this, [this, searchTimer] {
+        searchTimer->stop();
+        noteRecentSearch(m_searchField->text());
+        searchFilterString(m_searchField->text());
+    });
+}
+
+void VOK_NeridController::installSearchMenu()
+{
+    // The template of the recent-searches menu: a heading (tag 1000), the place of the recent
+    // strings (1001) and the item that clears them (1002).
+    m_searchMenu = new QMenu(QStringLiteral("Search Menu"), m_searchField);
+    auto rebuild = [this] {
+        m_searchMenu->clear();
+        QAction* heading = m_searchMenu->addAction(tr("Recent Searches"));
+        heading->setData(1000);
+        heading->setEnabled(false);
+        if (m_recentSearches.isEmpty()) {
+            QAction* none = m_searchMenu->addAction(tr("No recent searches"));
+            none->setData(1001);
+            none->setEnabled(false);
+        }
+        for (const QString& text : std::as_const(m_recentSearches)) {
+            QAction* recent = m_searchMenu->addAction(text);
+            recent->setData(1001);
+            connect(recent, &QAction::triggered, this, [this, text] {
+                m_searchField->setText(text);
+                searchFilterString(text);
+            });
+        }
+        m_searchMenu->addSeparator();
+        QAction* clear = m_searchMenu->addAction(tr("Clear"));
+        clear->setData(1002);
+        clear->setEnabled(!m_recentSearches.isEmpty());
+        connect(clear, &QAction::triggered, this, [this] { m_recentSearches.clear(); });
+    };
+    rebuild();
+    connect(m_searchMenu, &QMenu::aboutToShow, this, rebuild);
+
+    QAction* menuButton = m_searchField->addAction(
+        QIcon::fromTheme(QStringLiteral("edit-find"),
+                         m_searchField->style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+        QLineEdit::LeadingPosition);
+    menuButton->setToolTip(tr("Recent searches"));
+    menuButton->setObjectName(QStringLiteral("searchMenuButton"));
+    menuButton->setMenu(m_searchMenu);
+    connect(menuButton, &QAction::triggered, this, [this] {
+        m_searchMenu->popup(m_searchField->mapToGlobal(QPoint(0, m_searchField->height())));
+    });
+}
+
+void VOK_NeridController::noteRecentSearch(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return;
+    m_recentSearches.removeAll(t);
+    m_recentSearches.prepend(t);
+    while (m_recentSearches.size() > maxRecentSearches)
+        m_recentSearches.removeLast();
+}
+
+void VOK_NeridController::focusSearchField()
+{
+    if (!m_searchField)
+        return;
+    m_searchField->setFocus(Qt::ShortcutFocusReason);
+    m_searchField->selectAll();
+}
+
+void VOK_NeridController::toggleLock()
+{
+    // The check box holds the state and sends lock().
+    if (m_lockButton)
+        m_lockButton->toggle();
+}
+
+void VOK_NeridController::setFileName(const QString& path)
+{
+    m_fileName = path;
+    if (m_window) {
+        m_window->setWindowFilePath(path);
+        m_window->setWindowTitle(displayName());
+    }
+}
+
+QString VOK_NeridController::displayName() const
+{
+    if (m_fileName.isEmpty())
+        return tr("Untitled");
+    const QString name = QFileInfo(m_fileName).fileName();
+    return name.isEmpty() ? m_fileName : name;
+}
+
+QVariant VOK_NeridController::valueForKey(const QString& key) const
+{
+    // The fields that the plot and the panels read by name.
+    static const QHash<QString, std::function<QVariant(const VOK_NeridController&)>> keys = {
+        {QStringLiteral("minXinData"), [](const auto& d) { return QVariant(d.m_minXinData); }},
+        {QStringLiteral("maxXinData"), [](const auto& d) { return QVariant(d.m_maxXinData); }},
+        {QStringLiteral("minYinData"), [](const auto& d) { return QVariant(d.m_minYinData); }},
+        {QStringLiteral("maxYinData"), [](const auto& d) { return QVariant(d.m_maxYinData); }},
+        {QStringLiteral("displayFols"),
+         [](const auto& d) { return QVariant(int(d.m_displayFols)); }},
+        {QStringLiteral("displaySubs"),
+         [](const auto& d) { return QVariant(int(d.m_displaySubs)); }},
+        {QStringLiteral("displayInvs"),
+         [](const auto& d) { return QVariant(int(d.m_displayInvs)); }},
+        {QStringLiteral("dir"), [](const auto& d) { return QVariant(d.m_dir); }},
+        {QStringLiteral("drawAllNames"), [](const auto& d) { return QVariant(d.m_drawAllNames); }},
+        {QStringLiteral("dotZoom"), [](const auto& d) { return QVariant(d.m_dotZoom); }},
+        {QStringLiteral("refresh"), [](const auto& d) { return QVariant(d.m_refresh); }},
+        {QStringLiteral("defaultsChanged"),
+         [](const auto& d) { return QVariant(d.m_defaultsChanged); }},
+        {QStringLiteral("lastUpdate"), [](const auto& d) { return QVariant(d.m_lastUpdate); }},
+        {QStringLiteral("lastRead"), [](const auto& d) { return QVariant(d.m_lastRead); }},
+        {QStringLiteral("flipX"), [](const auto& d) { return QVariant(d.m_flipX); }},
+        {QStringLiteral("flipY"), [](const auto& d) { return QVariant(d.m_flipY); }},
+        {QStringLiteral("selectedX"), [](const auto& d) { return QVariant(d.m_selectedX); }},
+        {QStringLiteral("selectedY"), [](const auto& d) { return QVariant(d.m_selectedY); }},
+        {QStringLiteral("selectionFilter"),
+         [](const auto& d) { return QVariant(d.m_selectionFilter); }},
+        {QStringLiteral("fontFactor"), [](const auto& d) { return QVariant(d.m_fontFactor); }},
+        {QStringLiteral("relScrollPoint"),
+         [](const auto& d) { return QVariant(d.m_relScrollPoint); }},
+    };
+    const auto it = keys.constFind(key);
+    return it == keys.constEnd() ? QVariant() : (*it)(*this);
 }

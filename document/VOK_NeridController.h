@@ -38,6 +38,52 @@ public:
 
     // Each section below belongs to one area of work; add declarations inside your own.
     // --- Lifecycle and loading ---------------------------------------------------------------
+    // The window "KEL" is made by makeWindowControllers (windowControllerDidLoadNib runs then)
+    // and owned by the document; null before.
+    static QString windowNibName() { return QStringLiteral("KEL"); }
+    void makeWindowControllers();
+    QMainWindow* window() const;
+    void showWindows();
+
+    // Replaces the folder path; does not load.
+    void setDir(const QString& dir);
+    // Loads dir in line on the calling (main) thread: the window load and a drop.
+    void setupData();
+    // Loads dir on a worker made for this load; the result is taken over on the main thread by
+    // a queued call. A request during a load (either kind) runs after it, the latest winning.
+    // Closing the document during a load drops the result.
+    void setupDataInBackground();
+    bool isLoading() const { return m_job != nullptr; }
+    // Entries read so far by the running load; 0 between loads.
+    qint64 loadProgress() const;
+    // Blocks until every load worker of the application has ended (at exit and in tests).
+    static void waitForWorkers();
+
+    void refresh() { m_refresh = true; }
+    void noRefresh() { m_refresh = false; }
+    bool refreshFlag() const { return m_refresh; }
+    // Titles the window after path: its last component, or the path itself for "/".
+    void setFileName(const QString& path);
+    QString fileName() const { return m_fileName; }
+    QString displayName() const;
+    VOK_ScanOptions scanOptions() const { return {m_displaySubs, m_displayInvs, m_displayFols}; }
+    // The text beside the count after a load: why the folder or folders below it could not be
+    // read; empty when all was read.
+    QString loadProblem() const;
+
+    // The drawer's lock check box and View > Lock Dots; reaches the plot's lock (stub until the
+    // plot has one).
+    void lock(bool on);
+    // Edit > Find and View > Lock Dots of the menus.
+    void focusSearchField();
+    void toggleLock();
+
+Q_SIGNALS:
+    // A load began (the list is empty) and a load's records are shown; main thread.
+    void loadStarted();
+    void loadFinished();
+
+public:
 
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
     void setDrawingParameters();
@@ -146,6 +192,27 @@ private:
 
     // Private state of each area, in its own block.
     // --- Lifecycle and loading (private) ---
+    struct LoadJob; // what a worker holds: shared with it, never with the document's fields
+    void windowControllerDidLoadNib();
+    void connectControls();
+    void installSearchMenu();
+    void noteRecentSearch(const QString& text);
+    void beginLoad();
+    void workerDidEnd(const std::shared_ptr<LoadJob>& job);
+    void finishLoad(VOK_ScanResult* result); // null: the scanner skipped, its list stands
+    void showProgress();
+    void dropLoad(); // the running worker's result will be dropped
+    std::shared_ptr<LoadJob> m_job; // the running worker's load; null between loads
+    bool m_loadPending = false;
+    QString m_fileName;
+    class QTimer* m_progressTimer = nullptr;
+    class QMenu* m_searchMenu = nullptr;
+    QStringList m_recentSearches;
+    QLabel* m_progressField = nullptr;
+    QLabel* m_loadProblemField = nullptr;
+    QCheckBox* m_flipXButton = nullptr;
+    QCheckBox* m_flipYButton = nullptr;
+    QCheckBox* m_lockButton = nullptr;
 
     // --- Layout (private) ---
 

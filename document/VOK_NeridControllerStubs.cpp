@@ -28,3 +28,4 @@ void VOK_NeridController::updateDisplay() {}
 void VOK_NeridController::topScrollPosition() {}
 void VOK_NeridController::checkIfFontSizeIsFitting() {}
 void VOK_NeridController::defaultsChanged(const QVariantMap&) {}
+void VOK_NeridController::lock(bool) {}

@@ -1,0 +1,364 @@
+#include "app/VOK_DocumentController.h"
+
+#include "Version.h"
+#include "app/VOK_PreferenceController.h"
+#include "document/VOK_NeridController.h"
+#include "platform/Log.h"
+#include "platform/RecentDocuments.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+
+VOK_DocumentController* sharedController = nullptr;
+
+// A new window is placed this far right and down of the one in front, in pixels.
+constexpr int cascade = 28;
+
+} // namespace
+
+VOK_DocumentController::VOK_DocumentController()
+{
+    if (!sharedController)
+        sharedController = this;
+    makeActions();
+}
+
+VOK_DocumentController::~VOK_DocumentController()
+{
+    const std::vector<VOK_NeridController*> documents = std::move(m_documents);
+    m_documents.clear();
+    for (VOK_NeridController* doc : documents)
+        delete doc;
+    if (sharedController == this)
+        sharedController = nullptr;
+}
+
+VOK_DocumentController* VOK_DocumentController::sharedDocumentController()
+{
+    return sharedController;
+}
+
+void VOK_DocumentController::makeActions()
+{
+    struct Item
+    {
+        Command command;
+        const char* title;
+        QKeySequence shortcut;
+        const char* icon;
+        void (VOK_DocumentController::*slot)();
+    };
+    const Item items[] = {
+        {NewWindow, QT_TR_NOOP("&New Window"), QKeySequence::New, "window-new", nullptr},
+        {Open, QT_TR_NOOP("&Open Folder\u2026"), QKeySequence::Open, "document-open",
+         &VOK_DocumentController::openDocument},
+        {CloseWindow, QT_TR_NOOP("&Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+         "window-close", &VOK_DocumentController::closeWindow},
+        {Quit, QT_TR_NOOP("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), "application-exit",
+         &VOK_DocumentController::quit},
+        {Copy, QT_TR_NOOP("&Copy"), QKeySequence::Copy, "edit-copy", &VOK_DocumentController::copy},
+        {SelectAll, QT_TR_NOOP("Select &All"), QKeySequence::SelectAll, "edit-select-all",
+         &VOK_DocumentController::selectAll},
+        {Find, QT_TR_NOOP("&Find\u2026"), QKeySequence::Find, "edit-find",
+         &VOK_DocumentController::findInDocument},
+        {FilterBySelection, QT_TR_NOOP("Show &Selection Only"), QKeySequence(Qt::CTRL | Qt::Key_L),
+         nullptr, &VOK_DocumentController::filterBySelection},
+        {ResetSelectionFilter, QT_TR_NOOP("Show All &Entries"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), nullptr,
+         &VOK_DocumentController::resetSelectionFilter},
+        {Preferences, QT_TR_NOOP("&Preferences\u2026"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+         "preferences-system", &VOK_DocumentController::showPreferencePanel},
+        {ShowViewOptions, QT_TR_NOOP("&View Options"), QKeySequence(Qt::Key_F9), nullptr,
+         &VOK_DocumentController::showViewPreferenceDrawer},
+        {ShowFileInfo, QT_TR_NOOP("File &Info"), QKeySequence(Qt::CTRL | Qt::Key_I),
+         "document-properties", &VOK_DocumentController::showFileInfoPanel},
+        {DisplaySettings, QT_TR_NOOP("&Display Settings\u2026"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), nullptr,
+         &VOK_DocumentController::showDisplayPreferencePanel},
+        {FitLabels, QT_TR_NOOP("&Fit Labels to Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
+         "zoom-fit-best", &VOK_DocumentController::fitLabels},
+        {Lock, QT_TR_NOOP("&Lock Dots"), QKeySequence(Qt::CTRL | Qt::Key_K), nullptr,
+         &VOK_DocumentController::toggleLock},
+        {FullScreen, QT_TR_NOOP("F&ull Screen"), QKeySequence::FullScreen, "view-fullscreen",
+         nullptr},
+        {About, QT_TR_NOOP("&About Nerid"), QKeySequence(), "help-about",
+         &VOK_DocumentController::about},
+    };
+    for (const Item& item : items) {
+        auto* action = new QAction(tr(item.title), this);
+        if (!item.shortcut.isEmpty())
+            action->setShortcut(item.shortcut);
+        if (item.icon)
+            action->setIcon(QIcon::fromTheme(QString::fromLatin1(item.icon)));
+        if (item.slot)
+            connect(action, &QAction::triggered, this, item.slot);
+        m_actions[item.command] = action;
+    }
+    connect(m_actions[NewWindow], &QAction::triggered, this, [this] { newDocument(); });
+    connect(m_actions[FullScreen], &QAction::triggered, this, [this] {
+        if (VOK_NeridController* doc = currentDocument())
+            doc->window()->setWindowState(doc->window()->windowState() ^ Qt::WindowFullScreen);
+    });
+    m_actions[Quit]->setMenuRole(QAction::QuitRole);
+    m_actions[Preferences]->setMenuRole(QAction::PreferencesRole);
+    m_actions[About]->setMenuRole(QAction::AboutRole);
+}
+
+void VOK_DocumentController::installMenus(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+
+    QMenu* file = bar->addMenu(tr("&File"));
+    file->addAction(m_actions[NewWindow]);
+    file->addAction(m_actions[Open]);
+    QMenu* recent =
+        file->addMenu(QIcon::fromTheme(QStringLiteral("document-open-recent")), tr("Open &Recent"));
+    recent->setObjectName(QStringLiteral("openRecentMenu"));
+    // Filled when shown, so that every window's menu shows the list as it is now.
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] {
+        RecentDocuments::shared().fillMenu(
+            recent, [this](const QString& path) { openRecentDocument(path); });
+    });
+    RecentDocuments::shared().fillMenu(recent,
+                                       [this](const QString& path) { openRecentDocument(path); });
+    file->addSeparator();
+    file->addAction(m_actions[CloseWindow]);
+    file->addAction(m_actions[Quit]);
+
+    QMenu* edit = bar->addMenu(tr("&Edit"));
+    edit->addAction(m_actions[Copy]);
+    edit->addAction(m_actions[SelectAll]);
+    edit->addSeparator();
+    edit->addAction(m_actions[Find]);
+    edit->addAction(m_actions[FilterBySelection]);
+    edit->addAction(m_actions[ResetSelectionFilter]);
+    edit->addSeparator();
+    edit->addAction(m_actions[Preferences]);
+
+    QMenu* view = bar->addMenu(tr("&View"));
+    view->addAction(m_actions[ShowViewOptions]);
+    view->addAction(m_actions[ShowFileInfo]);
+    view->addAction(m_actions[DisplaySettings]);
+    view->addSeparator();
+    view->addAction(m_actions[FitLabels]);
+    view->addAction(m_actions[Lock]);
+    view->addSeparator();
+    view->addAction(m_actions[FullScreen]);
+
+    QMenu* help = bar->addMenu(tr("&Help"));
+    help->addAction(m_actions[About]);
+}
+
+VOK_NeridController* VOK_DocumentController::newDocument()
+{
+    const VOK_NeridController* front = currentDocument();
+    auto* doc = new VOK_NeridController;
+    m_documents.push_back(doc);
+    doc->makeWindowControllers();
+    QMainWindow* window = doc->window();
+    installMenus(window);
+    window->installEventFilter(this);
+    if (front && front->window() && front->window()->isVisible())
+        window->move(front->window()->pos() + QPoint(cascade, cascade));
+    m_lastActive = doc;
+    doc->showWindows();
+    return doc;
+}
+
+VOK_NeridController* VOK_DocumentController::documentOfWindow(const QObject* window) const
+{
+    if (!window)
+        return nullptr;
+    const auto it =
+        std::find_if(m_documents.begin(), m_documents.end(),
+                     [window](VOK_NeridController* d) { return d->window() == window; });
+    return it == m_documents.end() ? nullptr : *it;
+}
+
+VOK_NeridController* VOK_DocumentController::currentDocument() const
+{
+    if (QWidget* active = QApplication::activeWindow()) {
+        if (VOK_NeridController* doc = documentOfWindow(active))
+            return doc;
+        // A sheet or panel of a document window stands for that document.
+        if (active->parentWidget())
+            if (VOK_NeridController* doc = documentOfWindow(active->parentWidget()->window()))
+                return doc;
+    }
+    // Without a window manager no window becomes active: the one activated or made last.
+    if (m_lastActive &&
+        std::find(m_documents.begin(), m_documents.end(), m_lastActive.data()) != m_documents.end())
+        return m_lastActive;
+    return m_documents.empty() ? nullptr : m_documents.back();
+}
+
+bool VOK_DocumentController::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        if (VOK_NeridController* doc = documentOfWindow(watched))
+            m_lastActive = doc;
+        break;
+    case QEvent::Close:
+        // After the close has run: a close that was refused leaves the window shown.
+        if (VOK_NeridController* doc = documentOfWindow(watched)) {
+            QPointer<VOK_NeridController> guard(doc);
+            QMetaObject::invokeMethod(
+                this,
+                [this, guard] {
+                    if (guard && guard->window() && !guard->window()->isVisible())
+                        windowDidClose(guard);
+                },
+                Qt::QueuedConnection);
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void VOK_DocumentController::windowDidClose(VOK_NeridController* doc)
+{
+    const auto it = std::find(m_documents.begin(), m_documents.end(), doc);
+    if (it == m_documents.end())
+        return;
+    m_documents.erase(it);
+    delete doc;
+    Q_EMIT documentClosed();
+    if (m_documents.empty() && m_quitsWithLastDocument)
+        quit();
+}
+
+void VOK_DocumentController::openDocument()
+{
+    VOK_NeridController* doc = currentDocument();
+    QWidget* parent = doc ? doc->window() : nullptr;
+    auto* dialog = new QFileDialog(parent, tr("Open Folder"));
+    dialog->setObjectName(QStringLiteral("openPanel"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Start where the document is, or at home: the working folder of a desktop start says
+    // nothing.
+    const QString start = doc && !doc->dir().isEmpty() ? doc->dir() : QDir::homePath();
+    dialog->setDirectory(start);
+    dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<VOK_NeridController> target(doc);
+    connect(dialog, &QDialog::finished, this, [this, dialog, target](int result) {
+        const QStringList chosen = dialog->selectedFiles();
+        openPanelDidEnd(result, chosen.isEmpty() ? QString() : chosen.first(), target.data());
+    });
+    dialog->open();
+}
+
+void VOK_DocumentController::openPanelDidEnd(int returnCode, const QString& path,
+                                             VOK_NeridController* doc)
+{
+    Log::log("-> did end");
+    if (returnCode != QDialog::Accepted || path.isEmpty())
+        return;
+    RecentDocuments::shared().noteNewRecentDocument(path);
+    if (!doc || std::find(m_documents.begin(), m_documents.end(), doc) == m_documents.end())
+        doc = currentDocument();
+    if (!doc)
+        return;
+    doc->setDir(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    doc->setupDataInBackground();
+}
+
+bool VOK_DocumentController::openFile(const QString& path)
+{
+    if (VOK_NeridController* doc = currentDocument()) {
+        doc->setDir(path);
+        doc->setupDataInBackground();
+    }
+    return true;
+}
+
+void VOK_DocumentController::openFiles(const QStringList& paths)
+{
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i > 0 || !currentDocument())
+            newDocument();
+        openFile(paths[i]);
+    }
+}
+
+void VOK_DocumentController::openRecentDocument(const QString& path)
+{
+    RecentDocuments::shared().noteNewRecentDocument(path);
+    openFile(path);
+}
+
+void VOK_DocumentController::showPreferencePanel()
+{
+    if (!m_preferenceController)
+        m_preferenceController = std::make_unique<VOK_PreferenceController>();
+    m_preferenceController->showWindow();
+}
+
+#define NERID_FORWARD(command, operation)                                                          \
+    void VOK_DocumentController::command()                                                         \
+    {                                                                                              \
+        if (VOK_NeridController* doc = currentDocument())                                          \
+            doc->operation();                                                                      \
+    }
+
+NERID_FORWARD(copy, copy)
+NERID_FORWARD(selectAll, selectAll)
+NERID_FORWARD(filterBySelection, filterBySelection)
+NERID_FORWARD(resetSelectionFilter, resetSelectionFilter)
+NERID_FORWARD(showFileInfoPanel, showFileInfo)
+NERID_FORWARD(showViewPreferenceDrawer, showViewInfo)
+NERID_FORWARD(showDisplayPreferencePanel, showDisplaySettings)
+NERID_FORWARD(findInDocument, focusSearchField)
+NERID_FORWARD(fitLabels, fitFontSizeToBounds)
+NERID_FORWARD(toggleLock, toggleLock)
+
+#undef NERID_FORWARD
+
+void VOK_DocumentController::closeWindow()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        VOK_NeridController* doc = currentDocument();
+        window = doc ? doc->window() : nullptr;
+    }
+    if (window)
+        window->close();
+}
+
+void VOK_DocumentController::quit()
+{
+    // Closing the windows first lets each document drop its load and stop its timer.
+    const std::vector<VOK_NeridController*> documents = m_documents;
+    for (VOK_NeridController* doc : documents) {
+        if (doc->window())
+            doc->window()->close();
+    }
+    if (m_preferenceController && m_preferenceController->window())
+        m_preferenceController->window()->close();
+    QCoreApplication::quit();
+}
+
+void VOK_DocumentController::about()
+{
+    VOK_NeridController* doc = currentDocument();
+    QMessageBox::about(doc ? doc->window() : nullptr, tr("About Nerid"),
+                       tr("<h3>Nerid %1</h3><p>Shows the entries of a folder as a scatter plot: "
+                          "across by date or size, down by name.</p>")
+                           .arg(QStringLiteral(NERID_VERSION)));
+}

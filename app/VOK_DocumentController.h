@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class VOK_NeridController;
+class VOK_PreferenceController;
+
+// The application's one document controller: makes documents and their windows, gives every
+// window the menus, opens folders into the current document, keeps the recent list and owns
+// the preferences window. Main thread only.
+class VOK_DocumentController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The menu commands; each has one action shared by the menu bars of all windows.
+    enum Command
+    {
+        NewWindow,
+        Open,
+        CloseWindow,
+        Quit,
+        Copy,
+        SelectAll,
+        Find,
+        FilterBySelection,
+        ResetSelectionFilter,
+        Preferences,
+        ShowViewOptions,
+        ShowFileInfo,
+        DisplaySettings,
+        FitLabels,
+        Lock,
+        FullScreen,
+        About,
+        CommandCount
+    };
+
+    VOK_DocumentController();
+    // Destroys the documents still open (their loads are dropped) and the preferences window.
+    ~VOK_DocumentController() override;
+
+    // The instance made first; null before and after it lives.
+    static VOK_DocumentController* sharedDocumentController();
+
+    // A new, empty document with its window shown in front.
+    VOK_NeridController* newDocument();
+    // The document whose window is in front (or was last); null when none is open.
+    VOK_NeridController* currentDocument() const;
+    const std::vector<VOK_NeridController*>& documents() const { return m_documents; }
+
+    // File > Open: a window-modal folder dialog on the current document's window.
+    void openDocument();
+    // Its end: logs "-> did end"; with returnCode 1 (accepted), notes path as recent and loads
+    // it on a worker into doc (the document the dialog was shown for), or the current document.
+    void openPanelDidEnd(int returnCode, const QString& path, VOK_NeridController* doc = nullptr);
+    // The desktop's open request: path into the current document, on a worker; not noted as
+    // recent. Answers true.
+    bool openFile(const QString& path);
+    // Open requests of the command line: the first into the current document, each further
+    // one into a new document window of its own.
+    void openFiles(const QStringList& paths);
+    // File > Open Recent: loads path into the current document and moves it to the front.
+    void openRecentDocument(const QString& path);
+
+    void showPreferencePanel();
+    VOK_PreferenceController* preferenceController() const { return m_preferenceController.get(); }
+
+    // Forwarded to the current document; nothing without one.
+    void copy();
+    void selectAll();
+    void filterBySelection();
+    void resetSelectionFilter();
+    void showFileInfoPanel();
+    void showViewPreferenceDrawer();
+    void showDisplayPreferencePanel();
+    void findInDocument();
+    void fitLabels();
+    void toggleLock();
+
+    void closeWindow();
+    void quit();
+    void about();
+
+    QAction* action(Command command) const { return m_actions[command]; }
+    // Whether the application quits when its last document window has closed (not in tests).
+    void setQuitsWithLastDocument(bool quits) { m_quitsWithLastDocument = quits; }
+
+Q_SIGNALS:
+    void documentClosed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makeActions();
+    void installMenus(QMainWindow* window);
+    void windowDidClose(VOK_NeridController* doc);
+    VOK_NeridController* documentOfWindow(const QObject* window) const;
+
+    std::vector<VOK_NeridController*> m_documents; // owned
+    QPointer<VOK_NeridController> m_lastActive;
+    std::unique_ptr<VOK_PreferenceController> m_preferenceController;
+    QAction* m_actions[CommandCount] = {};
+    bool m_quitsWithLastDocument = true;
+};
