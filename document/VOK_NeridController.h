@@ -86,9 +86,75 @@ Q_SIGNALS:
 public:
 
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
+    // The layout: every record's rest and drawn position for the view's current bounds, the
+    // view's height and the horizontal extremes. The flag (the view's bounds changed since it
+    // last drew) changes nothing. Without a view, as for a view 0 wide with no clip view.
+    void setXandY(bool boundsChanged);
+    void setXandY() { setXandY(false); }
+    // setXandY, then the dot sizes; after every change of the list.
     void setDrawingParameters();
-    void updateDisplay();
+    // dotZoom from the table 0.25 ... 8.0; an index outside 0 ... 6 changes nothing.
+    void setDotZoom(int index);
+    float dotZoomForPreferences() const { return 2.0f * (m_dotZoom - 1.0f); }
+    // Every record's drawing size from the dot-size pop-up's item.
+    void setDotSizeForDrawing();
+    // Push strength of the pressure pop-up's item, to the view.
+    void setFixedPressureValue();
+    // The vertical zoom with a factor; keeps the scroll position, ends at the top.
+    void zoomYProcess(float factor);
+    void keepScrollPosition();
+    void restoreScrollPosition();
     void topScrollPosition();
+    // Scroll to the top, redraw, give the plot the keyboard focus.
+    void updateDisplay();
+    // The view's report during a hand scroll; kept, never read.
+    void setLastScollPoint(QPointF point)
+    {
+        m_lastScrollPoint = QPointF(float(point.x()), float(point.y()));
+    }
+    QPointF lastScrollPoint() const { return m_lastScrollPoint; }
+    float relScrollPoint() const { return m_relScrollPoint; }
+    // The label size at which all label lines just fill the visible height, 2.0 ...
+    // VOK_highlightFontSize (the label sizing uses it too).
+    float fittingFontSize() const;
+
+    float minXinData() const { return m_minXinData; }
+    float maxXinData() const { return m_maxXinData; }
+    float minYinData() const { return m_minYinData; }
+    float maxYinData() const { return m_maxYinData; }
+    double lastUpdate() const { return m_lastUpdate; }
+    void setFlipX(bool on) { m_flipX = on; }
+    void setFlipY(bool on) { m_flipY = on; }
+    void setFontFactor(float factor) { m_fontFactor = factor; }
+
+    // The selected items of the pop-ups and the slider's value: the control's when the window
+    // is loaded, otherwise the value last set here (tests, snapshots). Setting one selects the
+    // control's item, which may send its action. x axis: 0 created, 1 changed, 2 size; dot
+    // size: 0 uniform, 1 by size; pressure: 0 ... 3, -1 none selected.
+    int xValueIndex() const;
+    void setXValueIndex(int index);
+    int sValueIndex() const;
+    void setSValueIndex(int index);
+    int pressureIndex() const;
+    void setPressureIndex(int index);
+    // heightSlider holds fontFactor × HeightSliderScale as an int.
+    static constexpr int HeightSliderScale = 100;
+    float heightSliderValue() const;
+    void setHeightSliderValue(float factor);
+
+    // The plot view and its scroll view for a document without a window (tests, snapshots);
+    // the window's loading connects its own. Not owned.
+    void setPlotView(VOK_KelView* view, VOK_ScrollView* scrollView);
+    VOK_KelView* kelView() const { return m_kelView; }
+
+    // The last layout's name order: nameOrder()[i] is the index in objects() of the record at
+    // sorted place i. Matches objects() only while its size does (the drawing checks).
+    const std::vector<std::uint32_t>& nameOrder() const { return m_nameOrder; }
+    // The largest drawing size that setDotSizeForDrawing wrote (0 for none).
+    float maxDrawingSize() const { return m_maxDrawingSize; }
+    // Changes whenever a layout finds a list other than the one before (caches of the view
+    // keyed by record check it).
+    quint64 listGeneration() const { return m_listGeneration; }
 
     // --- Selection and filter commands, label font sizes --------------------------------------
     void checkIfFontSizeIsFitting();
@@ -215,6 +281,18 @@ private:
     QCheckBox* m_lockButton = nullptr;
 
     // --- Layout (private) ---
+    void sortByName();
+    // The list the name order was made for, record by record: an unchanged list is not
+    // sorted again.
+    std::vector<const VOK_File*> m_orderedFor;
+    std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in m_fileArray
+    std::vector<std::uint32_t> m_rank;      // index in m_fileArray -> sorted place
+    int m_xValueIndex = 0;
+    int m_sValueIndex = 0;
+    int m_pressureIndex = -1;
+    float m_heightSliderValue = 1.0f;
+    float m_maxDrawingSize = 0.0f;
+    quint64 m_listGeneration = 0;
 
     // --- Selection, filter and fonts (private) ---
 

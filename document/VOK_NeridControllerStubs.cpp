@@ -2,15 +2,8 @@
 
 // Actions that are wired to controls and menus already but not built yet: they do nothing.
 
-void VOK_NeridController::xValueDidChange() {}
-void VOK_NeridController::sValueDidChange() {}
-void VOK_NeridController::setFixedPressureValue(int) {}
-void VOK_NeridController::setDotZoomByPopUp(int) {}
-void VOK_NeridController::flipX(int) {}
-void VOK_NeridController::flipY(int) {}
 void VOK_NeridController::setDrawAllNames(int) {}
 void VOK_NeridController::searchFilterString(const QString&) {}
-void VOK_NeridController::zoomY(float) {}
 void VOK_NeridController::setHighlightFontSize(float) {}
 void VOK_NeridController::setDisplayFontSize(float) {}
 void VOK_NeridController::fitFontSizeToBounds() {}
@@ -23,9 +16,6 @@ void VOK_NeridController::showFileInfo() {}
 void VOK_NeridController::showViewInfo() {}
 void VOK_NeridController::openFiles() {}
 void VOK_NeridController::copy() {}
-void VOK_NeridController::setDrawingParameters() {}
-void VOK_NeridController::updateDisplay() {}
-void VOK_NeridController::topScrollPosition() {}
 void VOK_NeridController::checkIfFontSizeIsFitting() {}
 void VOK_NeridController::defaultsChanged(const QVariantMap&) {}
 void VOK_NeridController::lock(bool) {}

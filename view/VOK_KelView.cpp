@@ -1,8 +1,306 @@
 #include "view/VOK_KelView.h"
 
-VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent) {}
+#include "document/VOK_NeridController.h"
+#include "model/VOK_File.h"
+#include "platform/Log.h"
+#include "view/VOK_Globals.h"
+#include "view/VOK_PlotCaches.h"
 
-VOK_KelView::~VOK_KelView() = default;
+#include <QAbstractScrollArea>
+#include <QEvent>
+#include <QScrollBar>
+
+#include <cmath>
+
+VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
+{
+    Log::log("init KelView ");
+    buildGauss();
+    m_setNearest = true;
+    m_copy = m_lock = m_selection = m_moveYAxis = false;
+    m_trackingRectTag = 0;
+    m_mouseCoordinates = m_downPoint = m_currentPoint = QPointF(0, 0);
+    // A view made without a size yet has no meaningful fraction; the first show sets it again.
+    m_yAxisAdjustmentFactor = width() > 0 ? float(VOK_yAxis_xValue) / float(width()) : 0.0f;
+    m_labelOpacity = 0.15f;
+    setAttribsDict(int(VOK_highlightFontSize));
+    m_attribsDictHighlighted.hasParagraphStyle = true;
+    m_attribsDictHighlighted.alignment = Qt::AlignLeft;
+    m_attribsDictHighlighted.lineBreakMode = Qt::ElideMiddle;
+    setAttribsDictNearest(12);
+    m_highlightColor = QColor::fromHsvF(0.5f, 0.5f, 0.5f, 1.0f);
+    setAttribsDictXAxisLabels(9);
+    m_mouseOverKEL = true;
+    m_renderTimer = nullptr;
+
+    m_dotCache = new VOK_DotCache;
+    m_labelCache = new VOK_LabelCache;
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+VOK_KelView::~VOK_KelView()
+{
+    if (m_renderTimer)
+        stopTimer();
+    delete m_labelCache;
+    delete m_dotCache;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+}
+
+void VOK_KelView::buildGauss()
+{
+    m_gauss = {0.0f, 0.0001f, 0.05f, 0.1f};
+    for (int i = 4;; ++i) {
+        const float q = float(i) / 35.0f;
+        const float p = q * q * q * q;
+        const double e = std::exp(-double(p));
+        m_gauss.push_back(float(e));
+        if (e < 0.000001)
+            break;
+    }
+}
+
+void VOK_KelView::setAttribsDict(int size)
+{
+    m_attribsDict.hasParagraphStyle = true;
+    m_attribsDict.alignment = Qt::AlignLeft;
+    m_attribsDict.lineBreakMode = Qt::ElideMiddle;
+    m_attribsDict.font = VOK_userFont(float(size));
+}
+
+void VOK_KelView::setAttribsDictNearest(int size)
+{
+    m_attribsDictNearest.hasParagraphStyle = true;
+    m_attribsDictNearest.alignment = Qt::AlignLeft;
+    m_attribsDictNearest.lineBreakMode = Qt::ElideNone;
+    m_attribsDictNearest.font = VOK_userFont(float(size));
+}
+
+void VOK_KelView::setAttribsDictXAxisLabels(int size)
+{
+    m_attribsDictXAxisLabels.hasParagraphStyle = true;
+    m_attribsDictXAxisLabels.alignment = Qt::AlignLeft;
+    m_attribsDictXAxisLabels.lineBreakMode = Qt::ElideNone;
+    m_attribsDictXAxisLabels.font = VOK_userFont(float(size));
+    m_attribsDictXAxisLabels.color = QColor::fromRgbF(0, 0, 0, 0.5f);
+}
+
+void VOK_KelView::setCurrentCursor(Qt::CursorShape shape)
+{
+    m_currentCursor = shape;
+    setCursor(shape);
+}
+
+void VOK_KelView::noteDisplacement(float distance)
+{
+    distance = std::fabs(distance);
+    // NaN or infinity: no band is wide enough, the drawing walks every record.
+    if (!(distance <= m_displacementBound))
+        m_displacementBound = std::isfinite(distance) ? distance : INFINITY;
+}
+
+namespace {
+
+// An alpha above 1 counts as 1 (an unbounded one included); Qt rejects such values.
+float clampAlpha(double a)
+{
+    if (!(a < 1.0))
+        return 1.0f;
+    return a > 0.0 ? float(a) : 0.0f;
+}
+
+} // namespace
+
+QColor VOK_KelView::getColorForDot(const VOK_File& file) const
+{
+    const bool selected = file.selected(), nearest = file.nearest();
+    if (selected && !nearest)
+        return QColor::fromHsvF(0.6f, 1.0f, 0.3f, 0.4f);
+    if (!selected && nearest)
+        return QColor::fromRgbF(0, 0, 0, 0.5f);
+    if (selected && nearest)
+        return QColor::fromHsvF(0.6f, 1.0f, 0.3f, 0.6f);
+    const float alpha = float(0.3 / std::pow(double(file.drawingSize()), 0.125));
+    return QColor::fromRgbF(0, 0, 0, clampAlpha(alpha));
+}
+
+QColor VOK_KelView::getColorForName(const VOK_File& file) const
+{
+    const bool selected = file.selected(), nearest = file.nearest();
+    if (selected && !nearest)
+        return QColor::fromHsvF(0.6f, 0.5f, 0.5f, 1.0f);
+    if (!selected && nearest)
+        return QColor(Qt::black);
+    if (selected && nearest)
+        return QColor::fromHsvF(0.6f, 1.0f, 0.2f, 1.0f);
+    return QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
+}
+
+QRectF VOK_KelView::makeDotRect(const VOK_File& file) const
+{
+    double d = file.drawingSize();
+    if (d < 0.5)
+        d = 0.5;
+    const double zoom = m_dataSource ? m_dataSource->dotZoom() : 1.0;
+    const double r = std::pow(d, 0.25) * zoom;
+    return QRectF(float(file.x() - r), float(file.y() - r), float(2 * r), float(2 * r));
+}
+
+QString VOK_KelView::sizeAsString(qint64 bytes)
+{
+    return VOK_File::sizeText(bytes);
+}
+
+QRectF VOK_KelView::selectionRect() const
+{
+    const float x0 = float(std::min(m_downPoint.x(), m_currentPoint.x()));
+    const float x1 = float(std::max(m_downPoint.x(), m_currentPoint.x()));
+    const float y0 = float(std::min(m_downPoint.y(), m_currentPoint.y()));
+    const float y1 = float(std::max(m_downPoint.y(), m_currentPoint.y()));
+    return QRectF(x0, y0, x1 - x0, y1 - y0);
+}
+
+// --- Geometry ------------------------------------------------------------------------------
+
+namespace {
+
+// The scroll view's viewport, when the view is the document view of one.
+QWidget* clipViewOf(const QWidget* view)
+{
+    QWidget* parent = view->parentWidget();
+    if (!parent)
+        return nullptr;
+    if (qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
+        return parent;
+    return nullptr;
+}
+
+} // namespace
+
+QRectF VOK_KelView::bounds() const
+{
+    return QRectF(0, 0, width(), height());
+}
+
+QRectF VOK_KelView::visibleRect() const
+{
+    QRect r = rect();
+    if (const QWidget* clip = clipViewOf(this))
+        r = r.intersected(QRect(-pos(), clip->size()));
+    if (r.isEmpty())
+        return QRectF(0, 0, 0, 0);
+    // Widget rows top..bottom are plot heights H - bottom .. H - top.
+    return QRectF(r.x(), height() - (r.y() + r.height()), r.width(), r.height());
+}
+
+float VOK_KelView::clipHeight() const
+{
+    const QWidget* clip = clipViewOf(this);
+    return clip ? float(clip->height()) : 0.0f;
+}
+
+void VOK_KelView::setFrameHeight(float h)
+{
+    const int ih = int(std::clamp(std::ceil(double(h)), 0.0, double(QWIDGETSIZE_MAX)));
+    // In a resizable scroll area the minimum is what keeps the height; the area gives the
+    // view at least the clip view's height and always its width.
+    setMinimumHeight(ih);
+    if (ih != height())
+        resize(width(), ih);
+}
+
+QPointF VOK_KelView::constrainScrollPoint(QPointF p) const
+{
+    const float maxY = std::max(0.0f, frameHeight() - clipHeight());
+    float y = float(p.y());
+    if (!(y <= maxY))
+        y = maxY;
+    if (!(y >= 0.0f))
+        y = 0.0f;
+    return QPointF(0.0f, y);
+}
+
+void VOK_KelView::scrollPoint(QPointF p)
+{
+    const QWidget* clip = clipViewOf(this);
+    if (!clip)
+        return;
+    auto* area = static_cast<QAbstractScrollArea*>(clip->parentWidget());
+    // The lower edge of the visible region at plot y means the widget row
+    // H - y - clipHeight at the top of the viewport.
+    const double top = double(height()) - p.y() - clip->height();
+    area->verticalScrollBar()->setValue(int(std::lround(std::max(0.0, top))));
+}
+
+QPointF VOK_KelView::toPlot(QPointF w) const
+{
+    return QPointF(float(w.x()), float(height() - w.y()));
+}
+
+QPointF VOK_KelView::toWidget(QPointF p) const
+{
+    return QPointF(p.x(), height() - p.y());
+}
+
+QPointF VOK_KelView::checkIfMouseCoordinatesWithinKELBounds()
+{
+    const QRectF V = visibleRect();
+    const float minX = float(V.x()) + float(VOK_yAxis_xValue);
+    const float maxX = float(double(frameWidth()) - 10.0);
+    const float minY = float(V.y() + 15.0);
+    const float maxY = float(double(frameHeight()) - 10.0);
+    float x = float(m_mouseCoordinates.x()), y = float(m_mouseCoordinates.y());
+    if (x > maxX)
+        x = maxX;
+    if (x < minX)
+        x = minX;
+    if (y > maxY)
+        y = maxY;
+    if (y < minY)
+        y = minY;
+    m_mouseCoordinates = QPointF(x, y);
+    return m_mouseCoordinates;
+}
+
+// --- Window ----------------------------------------------------------------------------------
+
+void VOK_KelView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce && width() > 0) {
+        // The view is made before the window gives it its width.
+        m_shownOnce = true;
+        m_yAxisAdjustmentFactor = float(VOK_yAxis_xValue) / float(width());
+    }
+    watchWindow();
+}
+
+void VOK_KelView::watchWindow()
+{
+    QWidget* w = window();
+    if (w == this || w == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = w;
+    w->installEventFilter(this);
+    connect(w, &QObject::destroyed, this, [this](QObject* gone) {
+        if (gone == m_watchedWindow)
+            m_watchedWindow = nullptr;
+    });
+}
+
+bool VOK_KelView::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window closing stops the animation.
+    if (watched == m_watchedWindow && event->type() == QEvent::Close)
+        stopTimer();
+    return QWidget::eventFilter(watched, event);
+}
+
+// --- Animation timer ------------------------------------------------------------------------
 
 void VOK_KelView::startTimer() {}
 

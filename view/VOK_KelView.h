@@ -1,11 +1,27 @@
 #pragma once
 
+#include "view/VOK_TextAttributes.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
 #include <QWidget>
 
+#include <vector>
+
+class QPainter;
+class QTimer;
+class VOK_File;
 class VOK_NeridController;
+class VOK_DotCache;
+class VOK_LabelCache;
 
 // The plot. Keeps no records: it asks its document (the data source, not owned) on every frame,
 // paint and event.
+//
+// Plot coordinates: points as 32-bit floats, origin at the lower left corner of the view, y
+// growing upward (the widget's own coordinates have y growing downward; toPlot and toWidget
+// convert). Every point and rectangle exchanged with the document is in plot coordinates.
 class VOK_KelView : public QWidget
 {
     Q_OBJECT
@@ -20,17 +36,204 @@ public:
     // Each section belongs to one area of work; add declarations inside your own.
     // --- State, drawing, scrolling ---
 
+    // The push profile: 69 factors by whole-pixel vertical distance from the pointer.
+    const std::vector<float>& gauss() const { return m_gauss; }
+
+    // Whether the current animation step marks the dot nearest to the pointer.
+    bool setNearest() const { return m_setNearest; }
+    void setSetNearest(bool on) { m_setNearest = on; }
+    // A drag of entries out of the view is under way.
+    bool copy() const { return m_copy; }
+    void setCopy(bool on) { m_copy = on; }
+    // The layout is frozen: the animation leaves the dots where they are.
+    bool locked() const { return m_lock; }
+    void setLocked(bool on) { m_lock = on; }
+    // A rubber band is being dragged; the drawing outlines selectionRect().
+    bool selection() const { return m_selection; }
+    void setSelection(bool on) { m_selection = on; }
+    bool penMoving() const { return m_penMoving; }
+    void setPenMoving(bool on) { m_penMoving = on; }
+    // The last pointer move was in the axis grabber zone.
+    bool moveYAxis() const { return m_moveYAxis; }
+    void setMoveYAxis(bool on) { m_moveYAxis = on; }
+    // The vertical axis as a fraction of the view's width.
+    float yAxisAdjustmentFactor() const { return m_yAxisAdjustmentFactor; }
+    void setYAxisAdjustmentFactor(float f) { m_yAxisAdjustmentFactor = f; }
+    // The animation timer (period 0.041 s), owned; null while stopped.
+    QTimer* renderTimer() const { return m_renderTimer; }
+    // The bounds at the end of the last drawing pass that had records; all zero at first.
+    QRectF lastbounds() const { return m_lastbounds; }
+    void setLastbounds(const QRectF& r) { m_lastbounds = r; }
+    float labelOpacity() const { return m_labelOpacity; }
+    void setLabelOpacity(float opacity) { m_labelOpacity = opacity; }
+    QColor highlightColor() const { return m_highlightColor; }
+    // Seconds since 1970 of the last pointer move; 0 before the first.
+    double lastMove() const { return m_lastMove; }
+    void setLastMove(double secondsSince1970) { m_lastMove = secondsSince1970; }
+    // The pointer is inside the view.
+    bool mouseOverKEL() const { return m_mouseOverKEL; }
+    void setMouseOverKEL(bool on) { m_mouseOverKEL = on; }
+    // Strength of the push; 0 turns it off.
+    double magnet() const { return m_magnet; }
+    void setMagnet(float strength) { m_magnet = double(strength); }
+    int trackingRectTag() const { return m_trackingRectTag; }
+    void setTrackingRectTag(int tag) { m_trackingRectTag = tag; }
+    // Plot coordinates, stored as 32-bit floats.
+    QPointF currentPoint() const { return m_currentPoint; }
+    void setCurrentPoint(QPointF p) { m_currentPoint = floatPoint(p); }
+    QPointF downPoint() const { return m_downPoint; }
+    void setDownPoint(QPointF p) { m_downPoint = floatPoint(p); }
+    // The pointer position that the animation and the drawing use.
+    QPointF mouseCoordinates() const { return m_mouseCoordinates; }
+    void setMouseCoordinates(QPointF p) { m_mouseCoordinates = floatPoint(p); }
+    // Name labels of all dots and the empty view's text; the nearest dot's label; the texts
+    // along the bottom edge. attribsDictHighlighted is made and kept but never read.
+    VOK_TextAttributes& attribsDict() { return m_attribsDict; }
+    VOK_TextAttributes& attribsDictHighlighted() { return m_attribsDictHighlighted; }
+    VOK_TextAttributes& attribsDictNearest() { return m_attribsDictNearest; }
+    VOK_TextAttributes& attribsDictXAxisLabels() { return m_attribsDictXAxisLabels; }
+    void setAttribsDict(int size);
+    void setAttribsDictNearest(int size);
+    void setAttribsDictXAxisLabels(int size);
+
+    // The cursor shown over the plot, which also tells the drag handlers their mode: open hand
+    // (hand scroll), pointing hand (axis drag, and the drawing shows the axis grabber), arrow.
+    Qt::CursorShape currentCursor() const { return m_currentCursor; }
+    void setCurrentCursor(Qt::CursorShape shape);
+
+    // Index in objects() of the one record whose nearest flag is set, -1 when none is,
+    // NearestUnknown when not known. The drawing trusts it rather than searching a million
+    // records for the flag, so whoever sets or clears nearest flags keeps it true: the
+    // animation frame after its search, the pointer leaving, the layout (which finds it).
+    static constexpr int NearestUnknown = -2;
+    int nearestIndex() const { return m_nearestIndex; }
+    void setNearestIndex(int index) { m_nearestIndex = index; }
+
+    // Largest distance, in points, of any record's y from its orig_y since the last layout. The
+    // drawing finds the rows to paint by their rest positions and widens its band by this much,
+    // so whatever moves dots away from their rest (the animation) reports it here.
+    float displacementBound() const { return m_displacementBound; }
+    void noteDisplacement(float distance);
+    void resetDisplacement() { m_displacementBound = 0.0f; }
+
+    // Colours and the dot's rectangle of a record (plot coordinates, radius
+    // max(drawingSize, 0.5)^(1/4) × dotZoom).
+    QColor getColorForDot(const VOK_File& file) const;
+    QColor getColorForName(const VOK_File& file) const;
+    QRectF makeDotRect(const VOK_File& file) const;
+    // "%i G", "%i M", "%i k" or "%i b", 64-bit.
+    static QString sizeAsString(qint64 bytes);
+    // The rubber band spanned by downPoint and currentPoint.
+    QRectF selectionRect() const;
+
+    // Geometry in plot coordinates. The frame is the view's own rectangle in its clip view
+    // (origin 0, 0 here, as the view never moves sideways); bounds are (0, 0, width, height).
+    QRectF bounds() const;
+    float frameWidth() const { return float(width()); }
+    float frameHeight() const { return float(height()); }
+    // The part of the view that its scroll view shows; the whole view when it has none.
+    QRectF visibleRect() const;
+    // Height of the enclosing clip view (the scroll view's viewport); 0 without one.
+    float clipHeight() const;
+    // Gives the view a new height (the layout does); origin and width stay.
+    void setFrameHeight(float height);
+    // Corrects a scroll point (the lower left corner of the visible region) to one that the
+    // clip view can show, and scrolls there.
+    QPointF constrainScrollPoint(QPointF p) const;
+    void scrollPoint(QPointF p);
+
+    QPointF toPlot(QPointF widgetPoint) const;
+    QPointF toWidget(QPointF plotPoint) const;
+
+    // mouseCoordinates clamped in place into the plot area (x from visible x + axis to
+    // width − 10, y from visible y + 15 to height − 10; the lower limits win).
+    QPointF checkIfMouseCoordinatesWithinKELBounds();
+
+    // The drawing pass into any painter (a widget, an image), for the region visible.
+    void drawPlot(QPainter& painter);
+
+    static QPointF floatPoint(QPointF p) { return QPointF(float(p.x()), float(p.y())); }
+
     // --- Animation, pointer and keys ---
     void startTimer();
     void stopTimer();
 
     // --- Drag and drop ---
+    // The drop (the data helpers are in VOK_KelViewDragDrop.h): when the drag's first local path
+    // is a folder, it becomes the document's folder, is read in line before this returns and
+    // enters the recent list. A plain file, a path that is gone or anything else changes
+    // nothing. The drop counts as done in every case.
+    bool performDragOperation(const class QMimeData* data);
+    // Drags the selected entries out, all in one drag offering copy, then logs "drag out: %@"
+    // for each path in list order. Nothing selected: no drag, no log line. Returns when the
+    // drag is over; never touches the clipboard.
+    void startDragOut();
+
+protected:
+    // --- State, drawing, scrolling (protected) ---
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // --- Drag and drop (protected) ---
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     VOK_NeridController* m_dataSource = nullptr;
     // --- State, drawing, scrolling (private) ---
+    void buildGauss();
+    void watchWindow();
+    void drawDots(QPainter& p, const QRectF& V, const QRectF& B);
+    void drawDot(QPainter& p, const VOK_File& file, const QRectF& V, float H, float labelSize,
+                 bool allNames);
+    void drawWhiteOverlay(QPainter& p, const QRectF& V, float H);
+    void drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, float H);
+    void drawMouseLocationPointer(QPainter& p, const QRectF& V, float H);
+    void drawYAxisGrabber(QPainter& p, const QRectF& V, float H);
+    void drawAxes(QPainter& p, const QRectF& V, const QRectF& B);
+    void drawEmptyView(QPainter& p, const QRectF& B);
+    // A text into a rectangle in plot coordinates, as the attribute set says.
+    void drawText(QPainter& p, const QString& text, const QRectF& plotRect, float H,
+                  const VOK_TextAttributes& attributes);
+
+    std::vector<float> m_gauss;
+    bool m_setNearest = true;
+    bool m_copy = false;
+    bool m_lock = false;
+    bool m_selection = false;
+    bool m_penMoving = false;
+    bool m_moveYAxis = false;
+    float m_yAxisAdjustmentFactor = 0.0f;
+    QTimer* m_renderTimer = nullptr;
+    QRectF m_lastbounds;
+    float m_labelOpacity = 0.15f;
+    QColor m_highlightColor;
+    double m_lastMove = 0.0;
+    bool m_mouseOverKEL = true;
+    double m_magnet = 0.0;
+    int m_trackingRectTag = 0;
+    QPointF m_currentPoint;
+    QPointF m_downPoint;
+    QPointF m_mouseCoordinates;
+    VOK_TextAttributes m_attribsDict;
+    VOK_TextAttributes m_attribsDictHighlighted;
+    VOK_TextAttributes m_attribsDictNearest;
+    VOK_TextAttributes m_attribsDictXAxisLabels;
+
+    Qt::CursorShape m_currentCursor = Qt::ArrowCursor;
+    int m_nearestIndex = NearestUnknown;
+    float m_displacementBound = 0.0f;
+    bool m_shownOnce = false;
+    QWidget* m_watchedWindow = nullptr;
+    VOK_DotCache* m_dotCache = nullptr;     // owned
+    VOK_LabelCache* m_labelCache = nullptr; // owned
+    std::vector<int> m_paintRows;           // reused by every pass
 
     // --- Animation, pointer and keys (private) ---
 
     // --- Drag and drop (private) ---
+    // Makes the plot a drop target as the view is made (runs as a member initialiser).
+    bool registerForDraggedTypes();
+    bool m_registeredForDrops = registerForDraggedTypes();
 };

@@ -1,0 +1,92 @@
+// The vertical zoom, the kept scroll position and the common refresh.
+
+#include "document/VOK_NeridController.h"
+
+#include "platform/Log.h"
+#include "view/VOK_Globals.h"
+#include "view/VOK_KelView.h"
+
+void VOK_NeridController::zoomY(float value)
+{
+    Log::log("zoom factor: %f", double(value));
+    zoomYProcess(value);
+}
+
+void VOK_NeridController::zoomYProcess(float factor)
+{
+    keepScrollPosition();
+    m_fontFactor = factor;
+    float s = VOK_highlightFontSize * factor;
+    const float fitting = fittingFontSize();
+    if (s < fitting) {
+        // The slider stops at the fitting value; the layout keeps the factor passed.
+        s = fitting;
+        setHeightSliderValue(s / VOK_highlightFontSize);
+    }
+    if (s < 2.0f)
+        setHeightSliderValue(2.0f / VOK_highlightFontSize);
+    setXandY();
+    if (m_kelView)
+        m_kelView->update();
+    topScrollPosition();
+}
+
+float VOK_NeridController::fittingFontSize() const
+{
+    const float V = m_kelView ? float(m_kelView->visibleRect().height()) : 0.0f;
+    const float n = float(m_fileArray.size());
+    double A = double(V) - 15.0 - 10.0 - 10.0;
+    A = float(A - double(n * VOK_displayLineSpace));
+    float s = float(A) / n;
+    // No records and a visible height of exactly 35 leave no quotient: the smallest size.
+    if (s != s)
+        s = 2.0f;
+    if (s < 2.0f)
+        s = 2.0f;
+    if (s > VOK_highlightFontSize)
+        s = VOK_highlightFontSize;
+    return s;
+}
+
+void VOK_NeridController::keepScrollPosition()
+{
+    float rel = 0.0f;
+    if (m_kelView && m_kelView->frameHeight() > 0.0f)
+        rel = float(m_kelView->visibleRect().y()) / m_kelView->frameHeight();
+    m_relScrollPoint = rel;
+    Log::log("resScrPO: %f", double(rel));
+}
+
+void VOK_NeridController::restoreScrollPosition()
+{
+    if (m_relScrollPoint == 0.0f) {
+        topScrollPosition();
+        return;
+    }
+    if (!m_kelView)
+        return;
+    const QPointF p(0.0f, m_kelView->frameHeight() * m_relScrollPoint);
+    m_kelView->scrollPoint(m_kelView->constrainScrollPoint(p));
+}
+
+void VOK_NeridController::topScrollPosition()
+{
+    if (!m_kelView)
+        return;
+    const QPointF p(0.0f, m_kelView->frameHeight());
+    m_kelView->scrollPoint(m_kelView->constrainScrollPoint(p));
+}
+
+void VOK_NeridController::updateDisplay()
+{
+    Log::log("-function: updateDisplay");
+    QPointF p(0, 0);
+    if (m_kelView)
+        p = m_kelView->constrainScrollPoint(QPointF(0.0f, m_kelView->frameHeight()));
+    Log::log("x: %i, y:%i", int(p.x()), int(p.y()));
+    if (!m_kelView)
+        return;
+    m_kelView->scrollPoint(p);
+    m_kelView->update();
+    m_kelView->setFocus(Qt::OtherFocusReason);
+}

@@ -1,0 +1,285 @@
+// The drawing pass: white background, dots and labels, the bottom strip, the nearest entry's
+// size, the pointer's tick, the axis grabber, the axes with the value under the pointer and the
+// rubber band. Only rows that can reach the visible region are painted.
+
+#include "view/VOK_KelView.h"
+
+#include "document/VOK_NeridController.h"
+#include "model/VOK_File.h"
+#include "view/VOK_Globals.h"
+#include "view/VOK_PlotCaches.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// A plot rectangle (y up, origin its lower left corner) as a widget rectangle.
+QRectF widgetRect(const QRectF& r, float H)
+{
+    return QRectF(r.x(), double(H) - r.y() - r.height(), r.width(), r.height());
+}
+
+QPointF widgetPoint(double x, double y, float H)
+{
+    return QPointF(x, double(H) - y);
+}
+
+} // namespace
+
+void VOK_KelView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    drawPlot(painter);
+}
+
+void VOK_KelView::drawPlot(QPainter& p)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    QRectF B = bounds();
+    const bool empty = !m_dataSource || m_dataSource->objects().empty();
+    if (empty) {
+        p.fillRect(widgetRect(B, float(B.height())), Qt::white);
+        drawEmptyView(p, B);
+        return;
+    }
+    if (B != m_lastbounds) {
+        m_dataSource->setXandY(true);
+        B = bounds();
+    }
+    const float H = float(B.height());
+    const QRectF V = visibleRect();
+    p.fillRect(widgetRect(B, H), Qt::white);
+    drawDots(p, V, B);
+    drawWhiteOverlay(p, V, H);
+    drawSizeForNearestInBottomLeftCorner(p, V, H);
+    drawMouseLocationPointer(p, V, H);
+    if (m_currentCursor == Qt::PointingHandCursor)
+        drawYAxisGrabber(p, V, H);
+    drawAxes(p, V, B);
+    if (m_selection) {
+        QPen pen(QColor(Qt::black), 0.3);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(widgetRect(selectionRect(), H));
+    }
+    m_lastbounds = bounds();
+}
+
+void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
+{
+    m_attribsDict.font = VOK_userFont(9.0f);
+    m_attribsDict.color = QColor(Qt::black);
+    const QString text = QStringLiteral("Drag your folder here");
+    const QFontMetricsF fm(*m_attribsDict.font);
+    const float w = float(fm.horizontalAdvance(text));
+    const float h = float(fm.height());
+    const QRectF r(B.width() / 2 - w / 2, B.height() / 2 + 5, w, h);
+    drawText(p, text, r, float(B.height()), m_attribsDict);
+}
+
+void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotRect, float H,
+                           const VOK_TextAttributes& a)
+{
+    const QFont font = a.fontOrDefault();
+    const QRectF r = widgetRect(plotRect, H);
+    p.setFont(font);
+    p.setPen(a.colorOrBlack());
+    if (a.lineBreakMode == Qt::ElideMiddle) {
+        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideMiddle, r.width());
+        p.drawText(r, int(a.alignment | Qt::AlignTop) | Qt::TextSingleLine, shown);
+        return;
+    }
+    // The default style breaks between words; what does not fit the rectangle is not shown.
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.drawText(r, int(a.alignment | Qt::AlignTop) | Qt::TextWordWrap, text);
+    p.restore();
+}
+
+void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& B)
+{
+    const VOK_FileList& files = m_dataSource->objects();
+    const std::size_t n = files.size();
+    const float H = float(B.height());
+    float s = VOK_highlightFontSize * m_dataSource->fontFactor();
+    if (s < 2.0f)
+        s = 2.0f;
+    const bool allNames = m_dataSource->drawAllNames();
+    m_attribsDict.font = VOK_userFont(s);
+    m_attribsDictNearest.font = VOK_userFont(VOK_highlightFontSize);
+
+    // How far from its own y a record can paint: its dot, its label, plus how far any dot may
+    // have been pushed from the rest position the name order gives.
+    const double zoom = m_dataSource->dotZoom();
+    const double radius =
+        std::pow(std::max(double(m_dataSource->maxDrawingSize()), 0.5), 0.25) * std::fabs(zoom);
+    const double labelHalf = std::max(QFontMetricsF(*m_attribsDict.font).height(),
+                                      QFontMetricsF(*m_attribsDictNearest.font).height()) /
+                                 2.0 +
+                             2.0;
+    const double reach = std::max(radius + 1.0, labelHalf);
+    const double low = V.y() - reach, high = V.y() + V.height() + reach;
+
+    m_paintRows.clear();
+    const std::vector<std::uint32_t>& order = m_dataSource->nameOrder();
+    const double slack = double(m_displacementBound);
+    if (order.size() == n && n > 0 && std::isfinite(slack)) {
+        // Rest heights are monotonic along the name order.
+        const auto restY = [&](std::size_t place) { return double(files[order[place]]->orig_y()); };
+        const bool falling = restY(0) > restY(n - 1);
+        const double lo = low - slack, hi = high + slack;
+        std::size_t first = 0, last = n;
+        auto before = [&](std::size_t place, bool wantLow) {
+            const double y = restY(place);
+            return falling ? (wantLow ? y > hi : y >= lo) : (wantLow ? y < lo : y <= hi);
+        };
+        {
+            std::size_t a = 0, b = n;
+            while (a < b) {
+                const std::size_t m = a + (b - a) / 2;
+                before(m, true) ? a = m + 1 : b = m;
+            }
+            first = a;
+            b = n;
+            while (a < b) {
+                const std::size_t m = a + (b - a) / 2;
+                before(m, false) ? a = m + 1 : b = m;
+            }
+            last = a;
+        }
+        for (std::size_t place = first; place < last; ++place)
+            m_paintRows.push_back(int(order[place]));
+        // Later records paint over earlier ones: list order.
+        std::sort(m_paintRows.begin(), m_paintRows.end());
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            m_paintRows.push_back(int(i));
+    }
+
+    for (const int i : m_paintRows) {
+        const VOK_File& f = *files[std::size_t(i)];
+        const double y = f.y();
+        if (!(y >= low && y <= high))
+            continue;
+        drawDot(p, f, V, H, s, allNames);
+    }
+}
+
+void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, float H, float labelSize,
+                          bool allNames)
+{
+    m_dotCache->drawDot(p, widgetRect(makeDotRect(f), H), getColorForDot(f));
+    if (f.nearest()) {
+        m_attribsDictNearest.color = getColorForName(f);
+        const QFontMetricsF fm(*m_attribsDictNearest.font);
+        const QString name = f.name();
+        const float w = float(fm.horizontalAdvance(name));
+        const float h = float(fm.height());
+        p.setFont(*m_attribsDictNearest.font);
+        p.setPen(*m_attribsDictNearest.color);
+        p.drawText(widgetRect(QRectF(V.x() + 5, f.y() - h / 2, w, h), H),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+    } else if (allNames) {
+        m_attribsDict.color = getColorForName(f);
+        const float width = float(VOK_yAxis_xValue - 10);
+        const VOK_LabelCache::Label& label = m_labelCache->label(
+            &f, m_dataSource->listGeneration(), *m_attribsDict.font, labelSize, width);
+        const float h = label.height;
+        p.setPen(*m_attribsDict.color);
+        p.setFont(*m_attribsDict.font);
+        p.drawStaticText(widgetPoint(V.x() + 5, f.y() - h / 2 + h, H), label.text);
+    }
+}
+
+void VOK_KelView::drawWhiteOverlay(QPainter& p, const QRectF& V, float H)
+{
+    p.fillRect(widgetRect(QRectF(V.x(), V.y(), V.width(), 15), H), Qt::white);
+}
+
+void VOK_KelView::drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, float H)
+{
+    const VOK_FileList& files = m_dataSource->objects();
+    const int n = int(files.size());
+    int found = -1;
+    if (m_nearestIndex >= 0 && m_nearestIndex < n && files[std::size_t(m_nearestIndex)]->nearest())
+        found = m_nearestIndex;
+    else if (m_nearestIndex != -1)
+        for (int i = 0; i < n; ++i)
+            if (files[std::size_t(i)]->nearest()) {
+                found = i;
+                break;
+            }
+    if (found < 0)
+        return;
+    const QString text = QStringLiteral("filesize: ") + files[std::size_t(found)]->sizeAsString();
+    const float h = float(QFontMetricsF(m_attribsDictXAxisLabels.fontOrDefault()).height());
+    drawText(p, text, QRectF(V.x() + 5, V.y() + 1, VOK_yAxis_xValue - 5, h), H,
+             m_attribsDictXAxisLabels);
+}
+
+void VOK_KelView::drawMouseLocationPointer(QPainter& p, const QRectF& V, float H)
+{
+    const QPointF P = checkIfMouseCoordinatesWithinKELBounds();
+    p.setPen(QPen(QColor(Qt::black), 0.2));
+    p.drawLine(widgetPoint(P.x(), V.y() + 15, H), widgetPoint(P.x(), V.y() + 19, H));
+}
+
+void VOK_KelView::drawYAxisGrabber(QPainter& p, const QRectF& V, float H)
+{
+    const double X = V.x() + VOK_yAxis_xValue, Y = V.y() + 15;
+    QPainterPath path;
+    path.moveTo(widgetPoint(X - 2, Y - 5, H));
+    path.lineTo(widgetPoint(X - 2, Y - 10, H));
+    path.lineTo(widgetPoint(X - 7, Y - 7.5, H));
+    path.closeSubpath();
+    path.moveTo(widgetPoint(X + 2, Y - 5, H));
+    path.lineTo(widgetPoint(X + 2, Y - 10, H));
+    path.lineTo(widgetPoint(X + 7, Y - 7.5, H));
+    path.closeSubpath();
+    p.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.3f));
+}
+
+void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
+{
+    const float H = float(B.height());
+    const float A = float(VOK_yAxis_xValue);
+    p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2));
+    p.drawLine(widgetPoint(V.x() + A, V.y(), H), widgetPoint(V.x() + A, B.height(), H));
+    p.drawLine(widgetPoint(V.x(), V.y() + 15, H), widgetPoint(B.width(), V.y() + 15, H));
+
+    float lo = m_dataSource->minXinData(), hi = m_dataSource->maxXinData();
+    if (m_dataSource->flipX())
+        std::swap(lo, hi);
+    const float W = float(B.width()) - A - 10.0f;
+    QString text;
+    const int axis = m_dataSource->selectedX();
+    if (axis >= 0 && axis <= 2) {
+        const QPointF P = checkIfMouseCoordinatesWithinKELBounds();
+        const float v = lo + (hi - lo) * (float(P.x()) - A) / W;
+        if (axis == 2) {
+            // 64-bit, so a plot of sizes up to 10 GiB reads "10 G" at its right end.
+            qint64 bytes = 0;
+            if (v >= 9.2233715e18f)
+                bytes = std::numeric_limits<qint64>::max();
+            else if (v <= -9.2233715e18f)
+                bytes = std::numeric_limits<qint64>::min();
+            else if (v == v)
+                bytes = qint64(v);
+            text = sizeAsString(bytes);
+        } else {
+            text = VOK_File::dateText(double(v));
+        }
+    }
+    const QFontMetricsF fm(m_attribsDictXAxisLabels.fontOrDefault());
+    const float w = float(fm.horizontalAdvance(text)), h = float(fm.height());
+    drawText(p, text, QRectF(V.x() + B.width() - w - 5, V.y() + 1, w + 1, h), H,
+             m_attribsDictXAxisLabels);
+}
