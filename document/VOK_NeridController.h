@@ -160,9 +160,20 @@ public:
     void checkIfFontSizeIsFitting();
 
     // --- Panels, opening files, display settings ----------------------------------------------
-    // The "VOK_DisplaySettingsChanged" observer; info holds "displayFolders", "displayInvisibles"
-    // and "displaySubpaths".
-    void defaultsChanged(const QVariantMap& info);
+    // The "VOK_DisplaySettingsChanged" observer: its user info holds "displayFolders",
+    // "displayInvisibles" and "displaySubpaths". Reloads on a worker when this document showed
+    // its settings since the last such notification and an option differs; always clears that.
+    // object is the posting controller, named in the log line.
+    void defaultsChanged(const QObject* object, const QVariantMap& info);
+    void defaultsChanged(const QVariantMap& info) { defaultsChanged(nullptr, info); }
+    // The animation's report of the nearest dot: the shared panel shows the record at index of
+    // objects(); an index outside the list leaves it as it is.
+    void updateInfoPanel(int index);
+    bool defaultsChangedFlag() const { return m_defaultsChanged; }
+    VOK_DisplaySettingsController* displaySettingsController() const
+    {
+        return m_displaySettingsController.get();
+    }
 
 public Q_SLOTS:
     // Actions of the window's controls and the menus. Those not built yet live in

@@ -11,11 +11,5 @@ void VOK_NeridController::selectAll() {}
 void VOK_NeridController::resetSelection() {}
 void VOK_NeridController::filterBySelection() {}
 void VOK_NeridController::resetSelectionFilter() {}
-void VOK_NeridController::showDisplaySettings() {}
-void VOK_NeridController::showFileInfo() {}
-void VOK_NeridController::showViewInfo() {}
-void VOK_NeridController::openFiles() {}
-void VOK_NeridController::copy() {}
 void VOK_NeridController::checkIfFontSizeIsFitting() {}
-void VOK_NeridController::defaultsChanged(const QVariantMap&) {}
 void VOK_NeridController::lock(bool) {}

@@ -1,9 +1,48 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QVariantMap>
 
-// One document's display settings window.
+class QCheckBox;
+class QDialog;
+class VOK_NeridController;
+
+// One document's display settings window ("DisplaySettings"): three check boxes for the scan
+// options. Owned by its document; the window is loaded on first show, reused afterwards and
+// deleted with the controller. Main thread only.
 class VOK_DisplaySettingsController : public QObject
 {
     Q_OBJECT
+
+public:
+    VOK_DisplaySettingsController();
+    ~VOK_DisplaySettingsController() override;
+
+    // Shows the window in front and sets the check boxes from the document's own options
+    // ("displayFols", "displayInvs", "displaySubs").
+    void showWindow(const VOK_NeridController* document);
+    // Nothing to do beyond loading.
+    void windowDidLoad() {}
+    // The window is closing: stores the check box states in windowPrefs and posts
+    // "VOK_DisplaySettingsChanged" with this controller as object and windowPrefs as user info.
+    // Every document receives it at once, before this returns.
+    void windowWillClose();
+
+    // The states of the last close: "displayFolders", "displayInvisibles", "displaySubpaths",
+    // each 0 or 1. Empty before the first close.
+    const QVariantMap& windowPrefs() const { return m_windowPrefs; }
+    // Null until the window is first shown.
+    QDialog* window() const { return m_window; }
+    // The object's text form, as the log shows it: "<VOK_DisplaySettingsController: 0x...>".
+    QString description() const;
+
+private:
+    void loadWindow();
+
+    QCheckBox* m_withFolders = nullptr;
+    QCheckBox* m_withInvisibles = nullptr;
+    QCheckBox* m_withSubpaths = nullptr;
+    QVariantMap m_windowPrefs;
+    QDialog* m_window = nullptr; // owned
 };

@@ -1,0 +1,116 @@
+// The document's side of the panels: display settings, the file info panel, the drawer,
+// opening and copying the selected entries.
+
+#include "document/VOK_NeridController.h"
+
+#include "panels/VOK_DisplaySettingsController.h"
+#include "panels/VOK_FileInfoController.h"
+#include "platform/Log.h"
+#include "platform/Workspace.h"
+#include "view/VOK_KelViewDragDrop.h"
+
+#include <QClipboard>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMimeData>
+
+namespace {
+
+// An object's text form for "%@"; "(null)" for none.
+QString describe(const QObject* object)
+{
+    if (!object)
+        return QStringLiteral("(null)");
+    if (auto* settings = qobject_cast<const VOK_DisplaySettingsController*>(object))
+        return settings->description();
+    return QStringLiteral("<%1: 0x%2>")
+        .arg(QLatin1String(object->metaObject()->className()))
+        .arg(quintptr(object), 0, 16);
+}
+
+} // namespace
+
+void VOK_NeridController::showDisplaySettings()
+{
+    if (!m_displaySettingsController)
+        m_displaySettingsController = std::make_unique<VOK_DisplaySettingsController>();
+    m_displaySettingsController->showWindow(this);
+    m_defaultsChanged = true;
+}
+
+void VOK_NeridController::defaultsChanged(const QObject* object, const QVariantMap& info)
+{
+    Log::log("->> notification object: %@", describe(object));
+    const bool folders = info.value(QStringLiteral("displayFolders")).toInt() != 0;
+    const bool subpaths = info.value(QStringLiteral("displaySubpaths")).toInt() != 0;
+    const bool invisibles = info.value(QStringLiteral("displayInvisibles")).toInt() != 0;
+    const int differing = int(m_displayFols != folders) + int(m_displaySubs != subpaths) +
+                          int(m_displayInvs != invisibles);
+    if (m_defaultsChanged && differing >= 1) {
+        m_displayFols = folders;
+        m_displaySubs = subpaths;
+        m_displayInvs = invisibles;
+        setupDataInBackground();
+    }
+    m_defaultsChanged = false;
+}
+
+void VOK_NeridController::showFileInfo()
+{
+    // Every document has the shared panel; it is taken here should the document not have it yet.
+    if (!m_fileInfoController)
+        m_fileInfoController = VOK_FileInfoController::fileInfoController();
+    m_fileInfoController->showWindow(this);
+    int nearest = 0;
+    for (std::size_t i = m_fileArray.size(); i > 0; --i) {
+        if (m_fileArray[i - 1]->nearest()) {
+            nearest = int(i - 1);
+            break;
+        }
+    }
+    updateInfoPanel(nearest);
+    // The panel is for looking; the keyboard goes back to the plot's window.
+    if (m_window)
+        m_window->activateWindow();
+}
+
+void VOK_NeridController::updateInfoPanel(int index)
+{
+    if (index < 0 || std::size_t(index) >= m_fileArray.size())
+        return;
+    if (!m_fileInfoController)
+        m_fileInfoController = VOK_FileInfoController::fileInfoController();
+    m_fileInfoController->setPanelValues(m_fileArray[std::size_t(index)]);
+}
+
+void VOK_NeridController::showViewInfo()
+{
+    if (!m_viewInfoDrawer)
+        return;
+    m_viewInfoDrawer->setVisible(!m_viewInfoDrawer->isVisible());
+}
+
+void VOK_NeridController::openFiles()
+{
+    // In list order; the result of each request is not waited for.
+    const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
+    for (const VOK_FilePtr& record : selected) {
+        Workspace::openFile(record->pathBytes(), record->isFolder());
+        Log::log("open: %@", record->path());
+    }
+}
+
+void VOK_NeridController::copy()
+{
+    const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
+    std::unique_ptr<QMimeData> data = VOK_DragDrop::dragOutMimeData(selected);
+    if (!data)
+        return;
+    // GNOME's file manager pastes files only from its own format.
+    QByteArray gnome = "copy";
+    for (const QUrl& url : data->urls())
+        gnome += '\n' + url.toEncoded();
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}

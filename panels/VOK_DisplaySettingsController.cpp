@@ -1,0 +1,68 @@
+#include "panels/VOK_DisplaySettingsController.h"
+
+#include "document/VOK_NeridController.h"
+#include "platform/NotificationCenter.h"
+
+#include "ui_DisplaySettings.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+
+VOK_DisplaySettingsController::VOK_DisplaySettingsController() = default;
+
+VOK_DisplaySettingsController::~VOK_DisplaySettingsController()
+{
+    if (m_window) {
+        // Going away with its document: a close now must not post to the other documents.
+        m_window->disconnect(this);
+        delete m_window;
+    }
+}
+
+QString VOK_DisplaySettingsController::description() const
+{
+    return QStringLiteral("<%1: 0x%2>")
+        .arg(QLatin1String(metaObject()->className()))
+        .arg(quintptr(this), 0, 16);
+}
+
+void VOK_DisplaySettingsController::loadWindow()
+{
+    m_window = new QDialog;
+    Ui::DisplaySettings ui;
+    ui.setupUi(m_window);
+    m_withFolders = ui.withFolders;
+    m_withInvisibles = ui.withInvisibles;
+    m_withSubpaths = ui.withSubpaths;
+    // A dialog closes through reject() whether the title bar, Escape or the Close button asks.
+    connect(m_window, &QDialog::finished, this, &VOK_DisplaySettingsController::windowWillClose);
+    windowDidLoad();
+}
+
+void VOK_DisplaySettingsController::showWindow(const VOK_NeridController* document)
+{
+    if (!m_window)
+        loadWindow();
+    if (document) {
+        m_withFolders->setChecked(document->valueForKey(QStringLiteral("displayFols")).toInt());
+        m_withInvisibles->setChecked(document->valueForKey(QStringLiteral("displayInvs")).toInt());
+        m_withSubpaths->setChecked(document->valueForKey(QStringLiteral("displaySubs")).toInt());
+        // One window per document: say which one.
+        const QString folder = QFileInfo(document->dir()).fileName();
+        m_window->setWindowTitle(folder.isEmpty() ? tr("Display Settings")
+                                                  : tr("Display Settings — %1").arg(folder));
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void VOK_DisplaySettingsController::windowWillClose()
+{
+    m_windowPrefs.insert(QStringLiteral("displayFolders"), int(m_withFolders->isChecked()));
+    m_windowPrefs.insert(QStringLiteral("displayInvisibles"), int(m_withInvisibles->isChecked()));
+    m_windowPrefs.insert(QStringLiteral("displaySubpaths"), int(m_withSubpaths->isChecked()));
+    NotificationCenter::defaultCenter().post(Notifications::DisplaySettingsChanged, this,
+                                             m_windowPrefs);
+}

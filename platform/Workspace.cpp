@@ -1,0 +1,120 @@
+#include "platform/Workspace.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace Workspace {
+
+namespace {
+
+Opener& opener()
+{
+    static Opener o;
+    return o;
+}
+
+// Whether the desktop's default application for folders is this program's own desktop entry, so
+// that handing a folder to the default opener would start another Nerid. Asked once per run.
+bool defaultFolderHandlerIsSelf()
+{
+    static std::optional<bool> answer;
+    if (answer)
+        return *answer;
+    answer = false;
+    const QString self = QGuiApplication::desktopFileName();
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (self.isEmpty() || xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("inode/directory")});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    QString handler = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
+    if (handler.endsWith(QLatin1String(".desktop")))
+        handler.chop(8);
+    QString own = self;
+    if (own.endsWith(QLatin1String(".desktop")))
+        own.chop(8);
+    answer = handler == own;
+    return *answer;
+}
+
+bool openFolderWithDefaultOpener(const QUrl& url)
+{
+    if (defaultFolderHandlerIsSelf())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
+QUrl fileUrl(const QByteArray& pathBytes)
+{
+    const QString text = QString::fromUtf8(pathBytes);
+    if (text.toUtf8() == pathBytes)
+        return QUrl::fromLocalFile(text);
+    // Not valid UTF-8: QString would replace the bytes, the percent-encoded form keeps them.
+    return QUrl::fromEncoded("file://" + pathBytes.toPercentEncoding("/"));
+}
+
+QByteArray pathBytes(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        return {};
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+}
+
+bool desktopOpen(const QUrl& url, bool folder)
+{
+    if (!folder)
+        return QDesktopServices::openUrl(url);
+
+    // A folder goes to the file manager, since the default opener may offer Nerid itself for it.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return openFolderWithDefaultOpener(url);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
+    call << QStringList{QString::fromLatin1(url.toEncoded())} << QString();
+    // A bus without a file manager answers with an error; then the default opener gets it.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+                     [url](QDBusPendingCallWatcher* w) {
+                         if (w->isError())
+                             openFolderWithDefaultOpener(url);
+                         w->deleteLater();
+                     });
+    return true;
+}
+
+void setOpener(Opener o)
+{
+    opener() = std::move(o);
+}
+
+bool openFile(const QByteArray& pathBytes, bool folder)
+{
+    if (pathBytes.isEmpty())
+        return false;
+    const QUrl url = fileUrl(pathBytes);
+    if (opener())
+        return opener()(url, folder);
+    return desktopOpen(url, folder);
+}
+
+} // namespace Workspace

@@ -1,0 +1,283 @@
+#include "document/VOK_NeridController.h"
+#include "platform/Log.h"
+#include "platform/RecentDocuments.h"
+#include "platform/Workspace.h"
+#include "tests/support/TestSupport.h"
+#include "view/VOK_KelView.h"
+#include "view/VOK_KelViewDragDrop.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+VOK_FilePtr record(const QByteArray& path, bool selected)
+{
+    VOK_FilePtr f = VOK_File::create();
+    f->assignPath(path.constData(), std::size_t(path.size()),
+                  std::size_t(path.lastIndexOf('/') + 1));
+    f->setSelected(selected);
+    return f;
+}
+
+QMimeData* mimeWithUrls(const QList<QUrl>& urls)
+{
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+QUrl local(const QString& path)
+{
+    return QUrl::fromLocalFile(path);
+}
+
+} // namespace
+
+class TestDragDrop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Log::setQuiet(true);
+        QVERIFY(m_tmp.isValid());
+        m_one = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("one"));
+        NeridTest::makeFile(m_one, QStringLiteral("a.txt"), "a");
+        NeridTest::makeFile(m_one, QStringLiteral("b.txt"), "bb");
+        m_two = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("two"));
+        NeridTest::makeFile(m_two, QStringLiteral("c.txt"));
+        m_three = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("three"));
+        m_plain = NeridTest::makeFile(m_tmp.path(), QStringLiteral("plain.txt"), "x");
+        m_start = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("start"));
+        NeridTest::makeFile(m_start, QStringLiteral("s.txt"));
+    }
+
+    // What a drag entering the plot is offered, by what it carries.
+    void offer_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        const QString one = QUrl::fromLocalFile(m_one).toString();
+        QTest::newRow("one folder") << QStringList{one} << QString() << true;
+        QTest::newRow("three folders")
+            << QStringList{one, local(m_two).toString(), local(m_three).toString()} << QString()
+            << true;
+        QTest::newRow("plain file") << QStringList{local(m_plain).toString()} << QString() << true;
+        QTest::newRow("web address only")
+            << QStringList{QStringLiteral("https://example.org/folder/")} << QString() << false;
+        QTest::newRow("web address, then a folder")
+            << QStringList{QStringLiteral("https://example.org/"), one} << QString() << true;
+        QTest::newRow("text only") << QStringList{} << m_one << false;
+    }
+    void offer()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QMimeData data;
+        QList<QUrl> list;
+        for (const QString& u : urls)
+            list.append(QUrl(u));
+        if (!list.isEmpty())
+            data.setUrls(list);
+        if (!text.isEmpty())
+            data.setText(text);
+        QCOMPARE(VOK_DragDrop::acceptsDrop(&data), accepted);
+
+        VOK_KelView view;
+        QVERIFY(view.acceptDrops());
+        // A file manager offers every action; the plot never takes a move, which could let the
+        // source delete what it dragged.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        if (accepted)
+            QCOMPARE(enter.dropAction(), Qt::CopyAction);
+
+        QDragEnterEvent moveOnly(QPoint(5, 5), Qt::MoveAction, &data, Qt::LeftButton,
+                                 Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &moveOnly);
+        QVERIFY(!moveOnly.isAccepted());
+    }
+
+    // Drops onto the plot of a document that shows m_start.
+    void drop_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("expectedDir"); // empty: the folder stays as it was
+        QTest::addColumn<int>("expectedCount");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one folder") << QStringList{local(m_one).toString()} << m_one << 2 << true;
+        QTest::newRow("three folders: the first counts")
+            << QStringList{local(m_two).toString(), local(m_one).toString(),
+                           local(m_three).toString()}
+            << m_two << 1 << true;
+        QTest::newRow("plain file")
+            << QStringList{local(m_plain).toString()} << QString() << 1 << true;
+        QTest::newRow("gone")
+            << QStringList{local(m_tmp.path() + QStringLiteral("/gone")).toString()} << QString()
+            << 1 << true;
+        QTest::newRow("web address only")
+            << QStringList{QStringLiteral("https://example.org/")} << QString() << 1 << false;
+    }
+    void drop()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, expectedDir);
+        QFETCH(int, expectedCount);
+        QFETCH(bool, accepted);
+
+        RecentDocuments::shared().clear();
+        VOK_NeridController doc;
+        doc.makeWindowControllers();
+        doc.window()->show();
+        VOK_KelView* view = doc.window()->findChild<VOK_KelView*>();
+        QVERIFY(view);
+        doc.setDir(m_start);
+        doc.setupData();
+        QCOMPARE(int(doc.objects().size()), 1);
+
+        QList<QUrl> list;
+        for (const QString& u : urls)
+            list.append(QUrl(u));
+        std::unique_ptr<QMimeData> data(mimeWithUrls(list));
+        // As from the desktop: the drag enters, then drops.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data.get(),
+                              Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &event);
+
+        QCOMPARE(event.isAccepted(), accepted);
+        if (accepted)
+            QCOMPARE(event.dropAction(), Qt::CopyAction);
+        // The folder is read before the drop returns.
+        QVERIFY(!doc.isLoading());
+        QCOMPARE(doc.dir(), expectedDir.isEmpty() ? m_start : expectedDir);
+        QCOMPARE(int(doc.objects().size()), expectedCount);
+        if (expectedDir.isEmpty())
+            QVERIFY(RecentDocuments::shared().paths().isEmpty());
+        else
+            QCOMPARE(RecentDocuments::shared().paths(), QStringList{expectedDir});
+    }
+
+    // The drag out carries every selected entry, in list order, as file URLs and as text.
+    void payload_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("paths");
+        QTest::addColumn<QList<bool>>("selected");
+        QTest::addColumn<QStringList>("expectedUris"); // text/uri-list lines
+        QTest::addColumn<QString>("expectedText");
+        QTest::newRow("none selected") << QList<QByteArray>{"/tmp/a", "/tmp/b"}
+                                       << QList<bool>{false, false} << QStringList{} << QString();
+        QTest::newRow("one") << QList<QByteArray>{"/tmp/a", "/tmp/x/report.pdf"}
+                             << QList<bool>{false, true}
+                             << QStringList{QStringLiteral("file:///tmp/x/report.pdf")}
+                             << QStringLiteral("/tmp/x/report.pdf");
+        QTest::newRow("three, in list order")
+            << QList<QByteArray>{"/d/z last", "/d/skip", "/d/#1 a'b", "/d/100%20"}
+            << QList<bool>{true, false, true, true}
+            << QStringList{QStringLiteral("file:///d/z%20last"),
+                           QStringLiteral("file:///d/%231%20a'b"),
+                           QStringLiteral("file:///d/100%2520")}
+            << QStringLiteral("'/d/z last' '/d/#1 a'\\''b' /d/100%20");
+        QTest::newRow("name that is not UTF-8")
+            << QList<QByteArray>{"/d/caf\xe9.txt"} << QList<bool>{true}
+            << QStringList{QStringLiteral("file:///d/caf%E9.txt")}
+            << QStringLiteral("'/d/caf\uFFFD.txt'");
+    }
+    void payload()
+    {
+        QFETCH(QList<QByteArray>, paths);
+        QFETCH(QList<bool>, selected);
+        QFETCH(QStringList, expectedUris);
+        QFETCH(QString, expectedText);
+        VOK_FileList records;
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            records.push_back(record(paths[i], selected[i]));
+
+        const VOK_FileList chosen = VOK_DragDrop::selectedRecords(records);
+        QCOMPARE(int(chosen.size()), int(expectedUris.size()));
+        const std::unique_ptr<QMimeData> data = VOK_DragDrop::dragOutMimeData(chosen);
+        if (expectedUris.isEmpty()) {
+            QVERIFY(!data);
+            return;
+        }
+        QVERIFY(data);
+        QStringList uriLines;
+        for (const QByteArray& line : data->data(QStringLiteral("text/uri-list")).split('\n')) {
+            if (!line.trimmed().isEmpty())
+                uriLines.append(QString::fromLatin1(line.trimmed()));
+        }
+        QCOMPARE(uriLines, expectedUris);
+        QCOMPARE(data->text(), expectedText);
+        // The receiver gets the exact bytes back.
+        QList<QByteArray> back;
+        for (const QUrl& url : data->urls())
+            back.append(Workspace::pathBytes(url));
+        QList<QByteArray> want;
+        for (const VOK_FilePtr& r : chosen)
+            want.append(r->pathBytes());
+        QCOMPARE(back, want);
+    }
+
+    // Offscreen, QDrag::exec returns at once: the log lines and the clipboard can be checked.
+    void dragOutLogsAndLeavesClipboard_data()
+    {
+        QTest::addColumn<QList<bool>>("selected");
+        QTest::addColumn<QStringList>("expectedLines");
+        QTest::newRow("none") << QList<bool>{false, false, false} << QStringList{};
+        QTest::newRow("one") << QList<bool>{false, true, false}
+                             << QStringList{QStringLiteral("drag out: /d/b")};
+        QTest::newRow("three") << QList<bool>{true, true, true}
+                               << QStringList{QStringLiteral("drag out: /d/a"),
+                                              QStringLiteral("drag out: /d/b"),
+                                              QStringLiteral("drag out: /d/c c")};
+    }
+    void dragOutLogsAndLeavesClipboard()
+    {
+        QFETCH(QList<bool>, selected);
+        QFETCH(QStringList, expectedLines);
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        const QList<QByteArray> paths{"/d/a", "/d/b", "/d/c c"};
+        for (int i = 0; i < 3; ++i)
+            list.push_back(record(paths[i], selected[i]));
+        VOK_KelView view;
+        view.setDataSource(&doc);
+        QGuiApplication::clipboard()->setText(QStringLiteral("sentinel"));
+
+        Log::Capture capture;
+        view.startDragOut();
+        QStringList lines;
+        for (const QString& line : capture.lines()) {
+            if (line.startsWith(QLatin1String("drag out: ")))
+                lines.append(line);
+        }
+        QCOMPARE(lines, expectedLines);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasUrls());
+        list.clear();
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_one, m_two, m_three, m_plain, m_start;
+};
+
+NERID_TEST_MAIN(TestDragDrop, QApplication)
+#include "tst_dragdrop.moc"

@@ -1,0 +1,441 @@
+#include "document/VOK_NeridController.h"
+#include "panels/VOK_DisplaySettingsController.h"
+#include "panels/VOK_FileInfoController.h"
+#include "platform/Log.h"
+#include "platform/Workspace.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QTemporaryDir>
+
+// ctest-labels: threads
+
+namespace {
+
+VOK_FilePtr record(const QByteArray& path, bool selected = false, bool folder = false)
+{
+    VOK_FilePtr f = VOK_File::create();
+    f->assignPath(path.constData(), std::size_t(path.size()),
+                  std::size_t(path.lastIndexOf('/') + 1));
+    f->setSelected(selected);
+    f->setFolder(folder);
+    return f;
+}
+
+QString panelText(const char* field)
+{
+    QWidget* w = VOK_FileInfoController::fileInfoController()->window();
+    if (!w)
+        return QStringLiteral("<no window>");
+    if (auto* label = w->findChild<QLabel*>(QLatin1String(field)))
+        return label->text();
+    if (auto* edit = w->findChild<QLineEdit*>(QLatin1String(field)))
+        return edit->text();
+    return QStringLiteral("<no field>");
+}
+
+QStringList linesStartingWith(const Log::Capture& capture, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& line : capture.lines()) {
+        if (line.startsWith(prefix))
+            out.append(line);
+    }
+    return out;
+}
+
+// A document window showing folder, loaded in line.
+std::unique_ptr<VOK_NeridController> documentFor(const QString& folder)
+{
+    auto doc = std::make_unique<VOK_NeridController>();
+    doc->makeWindowControllers();
+    doc->setDir(folder);
+    doc->setupData();
+    return doc;
+}
+
+QCheckBox* box(VOK_NeridController& doc, const char* name)
+{
+    return doc.displaySettingsController()->window()->findChild<QCheckBox*>(QLatin1String(name));
+}
+
+void closeSettings(VOK_NeridController& doc)
+{
+    doc.displaySettingsController()->window()->close();
+}
+
+bool option(const VOK_NeridController& doc, const char* key)
+{
+    return doc.valueForKey(QLatin1String(key)).toInt() != 0;
+}
+
+} // namespace
+
+class TestPanels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Log::setQuiet(true);
+        QVERIFY(m_tmp.isValid());
+        m_three = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("three"));
+        NeridTest::makeFile(m_three, QStringLiteral("alpha.txt"), "a");
+        NeridTest::makeFile(m_three, QStringLiteral("beta.tar.gz"), QByteArray(3000, 'b'));
+        NeridTest::makeFile(m_three, QStringLiteral("gamma"), "g");
+        // One file, one subfolder with a file, one hidden file: each option changes the count.
+        m_mixed = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("mixed"));
+        NeridTest::makeFile(m_mixed, QStringLiteral("top.txt"));
+        NeridTest::makeFile(m_mixed, QStringLiteral("sub/inner.txt"));
+        NeridTest::makeFile(m_mixed, QStringLiteral(".hidden"));
+        m_empty = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("empty"));
+    }
+
+    void cleanup()
+    {
+        Workspace::setOpener({});
+        VOK_NeridController::waitForWorkers();
+    }
+
+    // Runs first: the panel has no window until it is first shown.
+    void sharedPanel()
+    {
+        VOK_FileInfoController* shared = VOK_FileInfoController::fileInfoController();
+        QVERIFY(shared);
+        QCOMPARE(VOK_FileInfoController::init(), shared);
+        QCOMPARE(VOK_FileInfoController::fileInfoController(), shared);
+        QVERIFY(!shared->window());
+        shared->setPanelValues(record("/tmp/early.txt"));
+        QVERIFY(!shared->window());
+
+        shared->showWindow();
+        QVERIFY(shared->window() && shared->window()->isVisible());
+        // Set before the window existed, the early record does not show.
+        QCOMPARE(panelText("name"), QString());
+    }
+
+    void panelValues()
+    {
+        VOK_FilePtr f = record("/data/reports/q3 #final.tar.gz");
+        f->setSize(5 * 1024 * 1024 + 7);
+        const double changed = 1766052799.0; // 2025-12-18 10:13:19 UTC
+        const double created = 1700000000.0;
+        f->setChanged(changed);
+        f->setCreated(created);
+        VOK_FileInfoController* panel = VOK_FileInfoController::fileInfoController();
+        panel->showWindow();
+        panel->setPanelValues(f);
+
+        QCOMPARE(panelText("name"), QStringLiteral("q3 #final.tar.gz"));
+        QCOMPARE(panelText("size"), QStringLiteral("5 M"));
+        QCOMPARE(panelText("suffix"), QStringLiteral("gz"));
+        QCOMPARE(panelText("path"), QStringLiteral("/data/reports/q3 #final.tar.gz"));
+        const auto local = [](double t) {
+            return QLocale().toString(QDateTime::fromSecsSinceEpoch(qint64(t)).toLocalTime(),
+                                      QLocale::ShortFormat);
+        };
+        QCOMPARE(panelText("changed"), local(changed));
+        QCOMPARE(panelText("created"), local(created));
+        QVERIFY(panelText("changed") != panelText("created"));
+
+        auto* image = panel->window()->findChild<QLabel*>(QStringLiteral("imageView"));
+        QVERIFY(image);
+        const QPixmap pixmap = image->pixmap();
+        QVERIFY(!pixmap.isNull());
+        QCOMPARE(qRound(pixmap.width() / pixmap.devicePixelRatio()),
+                 VOK_FileInfoController::iconSize);
+
+        // An absent date shows nothing rather than 1970.
+        VOK_FilePtr undated = record("/x/undated");
+        undated->setCreated(std::nan(""));
+        panel->setPanelValues(undated);
+        QCOMPARE(panelText("created"), QString());
+        QCOMPARE(panelText("name"), QStringLiteral("undated"));
+    }
+
+    // updateInfoPanel and showFileInfo pick the record by the index rules.
+    void infoPanelIndexRules()
+    {
+        auto doc = documentFor(m_three);
+        const VOK_FileList& list = doc->objects();
+        QCOMPARE(int(list.size()), 3);
+        const auto nameAt = [&](int i) { return list[std::size_t(i)]->name(); };
+
+        doc->updateInfoPanel(1);
+        QCOMPARE(panelText("name"), nameAt(1));
+        for (int outside : {-1, 3, 1000}) {
+            doc->updateInfoPanel(outside);
+            QCOMPARE(panelText("name"), nameAt(1));
+        }
+
+        // No nearest dot: the first record.
+        for (const VOK_FilePtr& f : list)
+            f->setNearest(0);
+        doc->showFileInfo();
+        QVERIFY(VOK_FileInfoController::fileInfoController()->window()->isVisible());
+        QCOMPARE(panelText("name"), nameAt(0));
+        // Several flagged: the last one.
+        list[1]->setNearest(1);
+        list[2]->setNearest(1);
+        doc->showFileInfo();
+        QCOMPARE(panelText("name"), nameAt(2));
+        list[2]->setNearest(0);
+        doc->showFileInfo();
+        QCOMPARE(panelText("name"), nameAt(1));
+
+        // An empty list: the panel shows and keeps what it showed.
+        auto empty = documentFor(m_empty);
+        QVERIFY(empty->objects().empty());
+        VOK_FileInfoController::fileInfoController()->window()->hide();
+        empty->showFileInfo();
+        QVERIFY(VOK_FileInfoController::fileInfoController()->window()->isVisible());
+        QCOMPARE(panelText("name"), nameAt(1));
+
+        // Two documents: the latest report wins, whichever document made it.
+        auto other = documentFor(m_mixed);
+        QVERIFY(!other->objects().empty());
+        other->updateInfoPanel(0);
+        QCOMPARE(panelText("name"), other->objects()[0]->name());
+        doc->updateInfoPanel(2);
+        QCOMPARE(panelText("name"), nameAt(2));
+    }
+
+    void openFilesThroughOpener()
+    {
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        list.push_back(record("/w/first one.txt", true));
+        list.push_back(record("/w/skipped.txt", false));
+        list.push_back(record("/w/#hash%20.txt", true));
+        list.push_back(record("/w/a folder", true, true));
+
+        QList<QUrl> urls;
+        QList<bool> folders;
+        // The desktop refusing one entry does not stop the others.
+        Workspace::setOpener([&](const QUrl& url, bool folder) {
+            urls.append(url);
+            folders.append(folder);
+            return urls.size() != 1;
+        });
+        Log::Capture capture;
+        doc.openFiles();
+
+        QCOMPARE(urls, (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/w/first one.txt")),
+                                    QUrl::fromLocalFile(QStringLiteral("/w/#hash%20.txt")),
+                                    QUrl::fromLocalFile(QStringLiteral("/w/a folder"))}));
+        QCOMPARE(urls[1].toEncoded(), QByteArray("file:///w/%23hash%2520.txt"));
+        QCOMPARE(folders, (QList<bool>{false, false, true}));
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("open: ")),
+                 (QStringList{QStringLiteral("open: /w/first one.txt"),
+                              QStringLiteral("open: /w/#hash%20.txt"),
+                              QStringLiteral("open: /w/a folder")}));
+
+        for (const VOK_FilePtr& f : list)
+            f->setSelected(0);
+        urls.clear();
+        capture.clear();
+        doc.openFiles();
+        QVERIFY(urls.isEmpty());
+        QVERIFY(linesStartingWith(capture, QStringLiteral("open: ")).isEmpty());
+        list.clear();
+    }
+
+    // The URL handed to the desktop names exactly the entry's bytes.
+    void fileUrls_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("plain") << QByteArray("/a/b.txt") << QByteArray("file:///a/b.txt");
+        QTest::newRow("space and hash")
+            << QByteArray("/a/x y#1.txt") << QByteArray("file:///a/x%20y%231.txt");
+        QTest::newRow("percent") << QByteArray("/a/100%25") << QByteArray("file:///a/100%2525");
+        QTest::newRow("question mark")
+            << QByteArray("/a/why?.txt") << QByteArray("file:///a/why%3F.txt");
+        QTest::newRow("not UTF-8")
+            << QByteArray("/a/caf\xe9 x") << QByteArray("file:///a/caf%E9%20x");
+        QTest::newRow("UTF-8") << QByteArray("/a/caf\xc3\xa9") << QByteArray("file:///a/caf%C3%A9");
+    }
+    void fileUrls()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, encoded);
+        const QUrl url = Workspace::fileUrl(path);
+        QVERIFY(url.isLocalFile());
+        QCOMPARE(url.toEncoded(), encoded);
+        QCOMPARE(Workspace::pathBytes(url), path);
+        QCOMPARE(Workspace::pathBytes(QUrl(QStringLiteral("https://example.org/a"))), QByteArray());
+    }
+
+    void viewInfoDrawerToggles()
+    {
+        VOK_NeridController doc;
+        doc.makeWindowControllers();
+        doc.window()->show();
+        auto* drawer = doc.window()->findChild<QDockWidget*>();
+        QVERIFY(drawer);
+        const bool before = drawer->isVisible();
+        doc.showViewInfo();
+        QCOMPARE(drawer->isVisible(), !before);
+        doc.showViewInfo();
+        QCOMPARE(drawer->isVisible(), before);
+    }
+
+    void copyPutsSelectionOnClipboard()
+    {
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        list.push_back(record("/c/one.txt", true));
+        list.push_back(record("/c/not me", false));
+        list.push_back(record("/c/two words", true));
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        doc.copy();
+        const QMimeData* data = clipboard->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/c/one.txt")),
+                                            QUrl::fromLocalFile(QStringLiteral("/c/two words"))}));
+        QCOMPARE(data->text(), QStringLiteral("/c/one.txt '/c/two words'"));
+        QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")),
+                 QByteArray("copy\nfile:///c/one.txt\nfile:///c/two%20words"));
+
+        // Nothing selected: the clipboard keeps what it has.
+        for (const VOK_FilePtr& f : list)
+            f->setSelected(0);
+        clipboard->setText(QStringLiteral("kept"));
+        doc.copy();
+        QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+        list.clear();
+    }
+
+    // The check boxes show the document's own options.
+    void settingsShowDocumentOptions()
+    {
+        auto doc = documentFor(m_mixed);
+        QVERIFY(!doc->defaultsChangedFlag());
+        doc->showDisplaySettings();
+        QVERIFY(doc->defaultsChangedFlag());
+        QDialog* window = doc->displaySettingsController()->window();
+        QVERIFY(window && window->isVisible());
+        QCOMPARE(box(*doc, "withFolders")->isChecked(), option(*doc, "displayFols"));
+        QCOMPARE(box(*doc, "withInvisibles")->isChecked(), option(*doc, "displayInvs"));
+        QCOMPARE(box(*doc, "withSubpaths")->isChecked(), option(*doc, "displaySubs"));
+        // The same window again, not a second one.
+        doc->showDisplaySettings();
+        QCOMPARE(doc->displaySettingsController()->window(), window);
+        closeSettings(*doc);
+        QVERIFY(!window->isVisible());
+        QVERIFY(!doc->defaultsChangedFlag());
+        const QVariantMap prefs = doc->displaySettingsController()->windowPrefs();
+        QCOMPARE(prefs.keys(),
+                 (QStringList{QStringLiteral("displayFolders"), QStringLiteral("displayInvisibles"),
+                              QStringLiteral("displaySubpaths")}));
+    }
+
+    // A showed its window, the user changes a box and closes it: A takes the states and reloads,
+    // B ignores the notification.
+    void settingsChangedReloadsOnlyTheShower()
+    {
+        auto a = documentFor(m_mixed);
+        auto b = documentFor(m_mixed);
+        QCOMPARE(int(a->objects().size()), 1);
+        a->showDisplaySettings();
+        // Shown twice, closed once: one reload.
+        a->showDisplaySettings();
+        box(*a, "withFolders")->setChecked(true);
+        Log::Capture capture;
+        closeSettings(*a);
+
+        const QString line = QStringLiteral("->> notification object: ") +
+                             a->displaySettingsController()->description();
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("->> notification object: ")),
+                 (QStringList{line, line}));
+        QVERIFY(option(*a, "displayFols"));
+        QVERIFY(!option(*b, "displayFols"));
+        QVERIFY(!b->isLoading());
+        QTRY_VERIFY(!a->isLoading());
+        QCOMPARE(int(a->objects().size()), 2); // top.txt and sub
+        QCOMPARE(int(b->objects().size()), 1);
+        QVERIFY(!a->defaultsChangedFlag());
+        QVERIFY(!b->defaultsChangedFlag());
+    }
+
+    // Closing without a change, or after changing a box and changing it back, reloads nothing.
+    void settingsUnchangedReloadNothing_data()
+    {
+        QTest::addColumn<bool>("toggleTwice");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("changed and changed back") << true;
+    }
+    void settingsUnchangedReloadNothing()
+    {
+        QFETCH(bool, toggleTwice);
+        auto a = documentFor(m_mixed);
+        a->showDisplaySettings();
+        if (toggleTwice) {
+            box(*a, "withSubpaths")->toggle();
+            box(*a, "withSubpaths")->toggle();
+        }
+        Log::Capture capture;
+        closeSettings(*a);
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("->> notification object: ")).size(), 1);
+        QVERIFY(!a->isLoading());
+        QVERIFY(!a->defaultsChangedFlag());
+        QCOMPARE(int(a->objects().size()), 1);
+    }
+
+    // A and B both showed their windows; closing A's makes each one that differs take A's
+    // states; then closing B's reloads no one.
+    void settingsBothShown()
+    {
+        auto a = documentFor(m_mixed);
+        auto b = documentFor(m_mixed);
+        auto bystander = documentFor(m_mixed);
+        a->showDisplaySettings();
+        b->showDisplaySettings();
+        box(*a, "withInvisibles")->setChecked(true);
+        // B's window asks for subfolder contents, which closing A's window overrides.
+        box(*b, "withSubpaths")->setChecked(true);
+        closeSettings(*a);
+
+        QVERIFY(option(*a, "displayInvs"));
+        QVERIFY(option(*b, "displayInvs"));
+        QVERIFY(!option(*b, "displaySubs"));
+        QVERIFY(!option(*bystander, "displayInvs"));
+        QVERIFY(!bystander->isLoading());
+        QVERIFY(!a->defaultsChangedFlag() && !b->defaultsChangedFlag());
+        QTRY_VERIFY(!a->isLoading() && !b->isLoading());
+        QCOMPARE(int(a->objects().size()), 2); // top.txt and .hidden
+        QCOMPARE(int(b->objects().size()), 2);
+        QCOMPARE(int(bystander->objects().size()), 1);
+
+        Log::Capture capture;
+        closeSettings(*b);
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("->> notification object: ")).size(), 3);
+        QVERIFY(!a->isLoading() && !b->isLoading() && !bystander->isLoading());
+        QVERIFY(!option(*b, "displaySubs"));
+        QCOMPARE(int(b->objects().size()), 2);
+        // B's window still shows what the user left in it; B itself kept A's states.
+        QCOMPARE(b->displaySettingsController()
+                     ->windowPrefs()
+                     .value(QStringLiteral("displaySubpaths"))
+                     .toInt(),
+                 1);
+    }
+
+private:
+    QTemporaryDir m_tmp;
+    QString m_three, m_mixed, m_empty;
+};
+
+NERID_TEST_MAIN(TestPanels, QApplication)
+#include "tst_panels.moc"

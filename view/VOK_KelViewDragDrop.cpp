@@ -1,0 +1,214 @@
+// The plot as a drop target for folders and as a drag source for the selected entries.
+
+#include "view/VOK_KelViewDragDrop.h"
+#include "view/VOK_KelView.h"
+
+#include "document/VOK_NeridController.h"
+#include "platform/IconProvider.h"
+#include "platform/Log.h"
+#include "platform/RecentDocuments.h"
+#include "platform/Workspace.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The action offered to a drag that may be dropped. Never a move: a source that is told its
+// data was moved may delete the original, and the plot only reads.
+Qt::DropAction dropActionFor(Qt::DropActions possible)
+{
+    if (possible & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (possible & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
+template <typename Event> void offerDrop(Event* event)
+{
+    const Qt::DropAction action = dropActionFor(event->possibleActions());
+    if (action == Qt::IgnoreAction || !VOK_DragDrop::acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+// A path as a shell word: as it is when it holds only characters no shell treats specially,
+// otherwise in single quotes. A terminal that takes the plain text then sees file names, never
+// a command line (a name may contain a newline).
+QString shellWord(const QString& path)
+{
+    static const QString plain = QStringLiteral("_@%+=:,./-");
+    bool safe = !path.isEmpty();
+    for (const QChar c : path) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && !plain.contains(c)) {
+            safe = false;
+            break;
+        }
+    }
+    if (safe)
+        return path;
+    QString quoted = path;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool isFolder(const QByteArray& path)
+{
+    struct stat st;
+    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+namespace VOK_DragDrop {
+
+QList<QByteArray> droppedPaths(const QMimeData* data)
+{
+    QList<QByteArray> paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls()) {
+        const QByteArray path = Workspace::pathBytes(url);
+        if (!path.isEmpty())
+            paths.append(path);
+    }
+    return paths;
+}
+
+bool acceptsDrop(const QMimeData* data)
+{
+    return !droppedPaths(data).isEmpty();
+}
+
+VOK_FileList selectedRecords(const VOK_FileList& records)
+{
+    VOK_FileList selected;
+    for (const VOK_FilePtr& record : records) {
+        if (record && record->selected())
+            selected.push_back(record);
+    }
+    return selected;
+}
+
+std::unique_ptr<QMimeData> dragOutMimeData(const VOK_FileList& records)
+{
+    if (records.empty())
+        return nullptr;
+    QList<QUrl> urls;
+    QStringList words;
+    urls.reserve(qsizetype(records.size()));
+    for (const VOK_FilePtr& record : records) {
+        urls.append(Workspace::fileUrl(record->pathBytes()));
+        words.append(shellWord(record->path()));
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    data->setText(words.join(QLatin1Char(' ')));
+    return data;
+}
+
+} // namespace VOK_DragDrop
+
+bool VOK_KelView::registerForDraggedTypes()
+{
+    setAcceptDrops(true);
+    return true;
+}
+
+bool VOK_KelView::performDragOperation(const QMimeData* data)
+{
+    const QList<QByteArray> paths = VOK_DragDrop::droppedPaths(data);
+    if (paths.isEmpty() || !m_dataSource)
+        return true;
+    // Only the first path counts; a file or a path that is gone is taken and does nothing.
+    const QByteArray& first = paths.front();
+    if (!isFolder(first))
+        return true;
+    const QString dir = QFile::decodeName(first);
+    m_dataSource->setDir(dir);
+    m_dataSource->setupData();
+    RecentDocuments::shared().noteNewRecentDocument(dir);
+    return true;
+}
+
+void VOK_KelView::dragEnterEvent(QDragEnterEvent* event)
+{
+    offerDrop(event);
+}
+
+void VOK_KelView::dragMoveEvent(QDragMoveEvent* event)
+{
+    offerDrop(event);
+}
+
+void VOK_KelView::dropEvent(QDropEvent* event)
+{
+    const Qt::DropAction action = dropActionFor(event->possibleActions());
+    if (action == Qt::IgnoreAction || !VOK_DragDrop::acceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    // Done whatever the path turns out to be, so the source's icon does not slide back.
+    event->setDropAction(action);
+    event->accept();
+    performDragOperation(event->mimeData());
+}
+
+void VOK_KelView::startDragOut()
+{
+    if (!m_dataSource)
+        return;
+    // A snapshot: a load during the drag may replace the document's list.
+    const VOK_FileList records = VOK_DragDrop::selectedRecords(m_dataSource->objects());
+    std::unique_ptr<QMimeData> data = VOK_DragDrop::dragOutMimeData(records);
+    if (!data)
+        return;
+
+    constexpr int edge = 48; // device-independent pixels
+    const qreal ratio = devicePixelRatioF();
+    QPixmap image = IconProvider::icon(records.front()->image()).pixmap(QSize(edge, edge), ratio);
+    if (image.isNull()) {
+        image = QPixmap(QSize(edge, edge) * ratio);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+    }
+    if (records.size() > 1) {
+        // The count of entries in the drag, in a badge at the icon's corner.
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QString count = QString::number(records.size());
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(11);
+        painter.setFont(font);
+        const qreal width = qMax<qreal>(18, painter.fontMetrics().horizontalAdvance(count) + 8);
+        const QRectF badge(edge - width, 0, width, 18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromHsvF(0.6, 1.0, 0.6));
+        painter.drawRoundedRect(badge, 9, 9);
+        painter.setPen(Qt::white);
+        painter.drawText(badge, Qt::AlignCenter, count);
+    }
+
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->setPixmap(image);
+    drag->setHotSpot(QPoint(0, edge));
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (drag)
+        drag->deleteLater();
+    for (const VOK_FilePtr& record : records)
+        Log::log("drag out: %@", record->path());
+}
