@@ -9,9 +9,11 @@
 #include "platform/Workspace.h"
 #include "view/VOK_KelViewDragDrop.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMimeData>
 
@@ -103,6 +105,13 @@ void VOK_NeridController::openFiles()
 
 void VOK_NeridController::copy()
 {
+    // Edit > Copy chosen from the menu while text is selected in a field copies that text.
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        if (field->hasSelectedText()) {
+            field->copy();
+            return;
+        }
+    }
     const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
     std::unique_ptr<QMimeData> data = VOK_DragDrop::dragOutMimeData(selected);
     if (!data)

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -248,6 +249,38 @@ private Q_SLOTS:
         doc.openFiles();
         QVERIFY(urls.isEmpty());
         QVERIFY(linesStartingWith(capture, QStringLiteral("open: ")).isEmpty());
+        list.clear();
+    }
+
+    // The desktop's own opener, under a real X server (tests/desktop_open.sh runs this with a
+    // stand-in xdg-open first on PATH that appends one line per call: the argument count and
+    // each argument).
+    void openFilesWithDesktopOpener()
+    {
+        const QString log = qEnvironmentVariable("NERID_XDG_OPEN_LOG");
+        if (log.isEmpty())
+            QSKIP("needs the stand-in xdg-open of tests/desktop_open.sh");
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        list.push_back(record("/srv/share/q3 report #2.pdf", true));
+        list.push_back(record("/srv/share/not this one", false));
+        list.push_back(record("/srv/share/caf\xe9 100%.txt", true));
+        list.push_back(record("/srv/share/a folder", true, true));
+        doc.openFiles();
+        const auto lines = [&] {
+            QFile f(log);
+            if (!f.open(QIODevice::ReadOnly))
+                return QStringList{};
+            QStringList out = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+            out.removeAll(QString());
+            out.sort(); // the opener runs detached: calls may finish in any order
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 3, 10000);
+        QCOMPARE(lines(),
+                 (QStringList{QStringLiteral("1 file:///srv/share/a%20folder"),
+                              QStringLiteral("1 file:///srv/share/caf%E9%20100%25.txt"),
+                              QStringLiteral("1 file:///srv/share/q3%20report%20%232.pdf")}));
         list.clear();
     }
 

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Opening entries through the desktop's own opener under a real X server: a stand-in xdg-open,
+# first on PATH, records each call; names with spaces, "#", "%" and bytes that are not UTF-8
+# must arrive as one file URL argument each. Usage: desktop_open.sh NERID_BINARY SOURCE_DIR
+set -euo pipefail
+binary=$1
+tests_dir="$(dirname "$binary")/tests"
+if ! command -v xvfb-run >/dev/null; then
+    echo "xvfb-run is missing" >&2
+    exit 1
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/bin"
+cat > "$work/bin/xdg-open" <<'STANDIN'
+#!/bin/sh
+line="$#"
+for a in "$@"; do line="$line $a"; done
+printf '%s\n' "$line" >> "$NERID_XDG_OPEN_LOG"
+STANDIN
+chmod +x "$work/bin/xdg-open"
+# No session bus: a folder goes to the default opener as well.
+env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" NERID_XDG_OPEN_LOG="$work/calls" \
+    QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$tests_dir/tst_panels" openFilesWithDesktopOpener
+grep -q . "$work/calls"
