@@ -25,3 +25,12 @@ env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" NERID_XDG_OPEN_LOG="$work
     xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$tests_dir/tst_panels" openFilesWithDesktopOpener
 grep -q . "$work/calls"
+
+# With a file manager on the session bus (the test registers one), folders go to it.
+if command -v dbus-run-session >/dev/null; then
+    rm -f "$work/calls"
+    PATH="$work/bin:$PATH" NERID_XDG_OPEN_LOG="$work/calls" QT_QPA_PLATFORM=xcb \
+        dbus-run-session -- xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$tests_dir/tst_panels" folderGoesToFileManager
+    grep -q . "$work/calls"
+fi

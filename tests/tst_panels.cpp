@@ -1,6 +1,7 @@
 #include "document/VOK_NeridController.h"
 #include "panels/VOK_DisplaySettingsController.h"
 #include "panels/VOK_FileInfoController.h"
+#include "platform/IconProvider.h"
 #include "platform/Log.h"
 #include "platform/Workspace.h"
 #include "tests/support/TestSupport.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QDateTime>
 #include <QDialog>
 #include <QDockWidget>
@@ -18,6 +20,8 @@
 #include <QMainWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 // ctest-labels: threads
 
@@ -79,6 +83,20 @@ bool option(const VOK_NeridController& doc, const char* key)
 {
     return doc.valueForKey(QLatin1String(key)).toInt() != 0;
 }
+
+// The desktop's file manager on the session bus, as the test's own service.
+class FakeFileManager : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public Q_SLOTS:
+    void ShowFolders(const QStringList& uris, const QString&) { shown += uris; }
+    void ShowItems(const QStringList&, const QString&) {}
+};
 
 } // namespace
 
@@ -282,6 +300,79 @@ private Q_SLOTS:
                               QStringLiteral("1 file:///srv/share/caf%E9%20100%25.txt"),
                               QStringLiteral("1 file:///srv/share/q3%20report%20%232.pdf")}));
         list.clear();
+    }
+
+    // With a file manager on the session bus, a folder goes there and never to the default
+    // opener, which may offer Nerid itself for folders (tests/desktop_open.sh runs this).
+    void folderGoesToFileManager()
+    {
+        const QString log = qEnvironmentVariable("NERID_XDG_OPEN_LOG");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (log.isEmpty() || !bus.isConnected())
+            QSKIP("needs a session bus and the stand-in xdg-open of tests/desktop_open.sh");
+        FakeFileManager manager;
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
+                                   QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        list.push_back(record("/srv/a folder #1", true, true));
+        list.push_back(record("/srv/file.txt", true, false));
+        doc.openFiles();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            manager.shown, QStringList{QStringLiteral("file:///srv/a%20folder%20%231")}, 10000);
+        const auto lines = [&] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 10000);
+        QCOMPARE(lines(), QStringLiteral("1 file:///srv/file.txt\n"));
+        bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+        list.clear();
+    }
+
+    // The icon's type comes from the name and the mode alone, never from the contents.
+    void iconTypes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("folder") << "photos.png" << QByteArray() << uint(S_IFDIR | 0755) << true
+                                << "inode/directory";
+        QTest::newRow("by extension")
+            << "notes.txt" << QByteArray() << uint(S_IFREG | 0644) << false << "text/plain";
+        QTest::newRow("last extension of two")
+            << "src.tar.gz" << QByteArray() << uint(S_IFREG | 0644) << false
+            << "application/x-compressed-tar";
+        QTest::newRow("script without extension, contents unread")
+            << "deploy" << QByteArray("#!/bin/sh\necho hi\n") << uint(S_IFREG | 0644) << false
+            << "application/octet-stream";
+        QTest::newRow("executable without extension")
+            << "tool"
+            << QByteArray("\x7f"
+                          "ELF")
+            << uint(S_IFREG | 0755) << false << "application/x-executable";
+        QTest::newRow("fifo named like text")
+            << "pipe.txt" << QByteArray() << uint(S_IFIFO | 0644) << false << "inode/fifo";
+        QTest::newRow("socket") << "s" << QByteArray() << uint(S_IFSOCK | 0755) << false
+                                << "inode/socket";
+    }
+    void iconTypes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(uint, mode);
+        QFETCH(bool, folder);
+        QFETCH(QString, type);
+        const QString path =
+            NeridTest::makeFile(m_tmp.path(), QStringLiteral("icons/") + name, contents);
+        const VOK_FileIcon entry{QFile::encodeName(path), mode, folder};
+        QCOMPARE(IconProvider::typeName(entry), type);
+        QVERIFY(!IconProvider::icon(entry).isNull());
     }
 
     // The URL handed to the desktop names exactly the entry's bytes.
