@@ -216,6 +216,7 @@ void VOK_NeridController::installSearchMenu()
     // The template of the recent-searches menu: a heading (tag 1000), the place of the recent
     // strings (1001) and the item that clears them (1002).
     m_searchMenu = new QMenu(QStringLiteral("Search Menu"), m_searchField);
+    m_searchMenu->setObjectName(QStringLiteral("searchMenu"));
     auto rebuild = [this] {
         m_searchMenu->clear();
         QAction* heading = m_searchMenu->addAction(tr("Recent Searches"));
@@ -249,7 +250,6 @@ void VOK_NeridController::installSearchMenu()
         QLineEdit::LeadingPosition);
     menuButton->setToolTip(tr("Recent searches"));
     menuButton->setObjectName(QStringLiteral("searchMenuButton"));
-    menuButton->setMenu(m_searchMenu);
     connect(menuButton, &QAction::triggered, this, [this] {
         m_searchMenu->popup(m_searchField->mapToGlobal(QPoint(0, m_searchField->height())));
     });

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The whole program in a real X server: `nerid FIXTURE` shows its window titled after the folder,
+# logs the window load and the count, closes with Ctrl+W and ends with status 0.
+# Usage: bash e2e_window.sh NERID_BINARY SOURCE_DIR
+set -euo pipefail
+
+nerid=$1
+for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (scripts/test installs it)"
+        exit 0
+    fi
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fixture=$tmp/fixture
+mkdir -p "$fixture/sub"
+printf "hidden below\n" >"$fixture/sub/not-listed"
+for name in alpha beta gamma delta epsilon; do
+    printf '%s\n' "$name" >"$fixture/$name.txt"
+done
+export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
+unset QT_QPA_PLATFORM
+
+cat >"$tmp/inner.sh" <<'EOF'
+set -euo pipefail
+nerid=$1 fixture=$2 log=$3
+fail() { echo "FAIL: $*"; echo "--- log"; cat "$log"; kill "$pid" 2>/dev/null || true; exit 1; }
+"$nerid" "$fixture" 2>"$log" &
+pid=$!
+
+wid=""
+for _ in $(seq 1 150); do
+    wid=$(xdotool search --onlyvisible --pid "$pid" --name 'fixture' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "nerid ended before its window appeared"
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no window titled after the folder appeared"
+
+for _ in $(seq 1 100); do
+    grep -q 'files count: 5$' "$log" && break
+    sleep 0.1
+done
+grep -q 'files count: 5$' "$log" || fail "no line 'files count: 5'"
+for line in '\*    nib loaded    \*' '\*   window start   \*' 'version: [0-9]' \
+        "-function: readdir (dir: $fixture\$" 'DataRep. return fileArray: 5 objects'; do
+    grep -q -- "$line" "$log" || fail "no log line matching '$line'"
+done
+# The banner comes before the folder is read.
+banner=$(grep -n 'nib loaded' "$log" | head -n 1 | cut -d: -f1)
+count=$(grep -n 'files count: 5$' "$log" | head -n 1 | cut -d: -f1)
+[ "$banner" -lt "$count" ] || fail "the window-load lines come after the load"
+
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "fixture — Nerid" ] || fail "title is '$title'"
+
+# Without a window manager windows never become active by themselves: give it the focus.
+xdotool windowfocus --sync "$wid" || true
+sleep 0.3
+# The window may be gone before the key release reaches it: that error is expected.
+xdotool key --window "$wid" ctrl+w 2>/dev/null || true
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "still running after Ctrl+W"
+fi
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS: window '$title', 5 objects, closed with Ctrl+W, status 0"
+EOF
+
+xvfb-run -a -s "-screen 0 1280x900x24" bash "$tmp/inner.sh" "$nerid" "$fixture" "$tmp/nerid.log"

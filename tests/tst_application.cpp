@@ -1,0 +1,295 @@
+// The document controller: windows, the open dialog, open requests, the recent list through
+// the menus, preferences, and the command line.
+
+#include "Version.h"
+#include "app/CommandLine.h"
+#include "app/VOK_DocumentController.h"
+#include "app/VOK_PreferenceController.h"
+#include "document/VOK_NeridController.h"
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RecentDocuments.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+bool waitForLoad(VOK_NeridController* doc)
+{
+    if (!doc->isLoading())
+        return true;
+    QSignalSpy finished(doc, &VOK_NeridController::loadFinished);
+    return finished.wait(20000);
+}
+
+QFileDialog* openPanel(QWidget* window)
+{
+    return window->findChild<QFileDialog*>(QStringLiteral("openPanel"));
+}
+
+} // namespace
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_one, m_two;
+    std::unique_ptr<VOK_DocumentController> m_controller;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Log::setQuiet(true);
+        NotificationCenter::defaultCenter().installWindowNotifications();
+        m_one = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("one"));
+        NeridTest::makeFile(m_one, QStringLiteral("x"));
+        m_two = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("two"));
+        NeridTest::makeFile(m_two, QStringLiteral("y"));
+        NeridTest::makeFile(m_two, QStringLiteral("z"));
+    }
+
+    // Each test starts as the application does: one empty document window.
+    void init()
+    {
+        RecentDocuments::shared().clear();
+        m_controller = std::make_unique<VOK_DocumentController>();
+        m_controller->setQuitsWithLastDocument(false);
+        m_controller->newDocument();
+    }
+
+    void cleanup()
+    {
+        m_controller.reset();
+        VOK_NeridController::waitForWorkers();
+    }
+
+    void openRequests_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("relative") << QStringList{"a", "./b/../c", "d/"}
+                                  << QStringList{"/home/u/a", "/home/u/c", "/home/u/d"};
+        QTest::newRow("absolute stays") << QStringList{"/srv//data/"} << QStringList{"/srv/data"};
+        QTest::newRow("parent of cwd") << QStringList{".."} << QStringList{"/home"};
+        QTest::newRow("file URL") << QStringList{"file:///tmp/with%20space"}
+                                  << QStringList{"/tmp/with space"};
+        QTest::newRow("empty dropped") << QStringList{"", "x"} << QStringList{"/home/u/x"};
+    }
+
+    void openRequests()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, paths);
+        QCOMPARE(CommandLine::openRequests(arguments, QStringLiteral("/home/u")), paths);
+    }
+
+    // `nerid a b`: a into the window that is there, b into a window of its own.
+    void commandLineOpensTwoFolders()
+    {
+        VOK_NeridController* first = m_controller->documents().front();
+        m_controller->openFiles({m_one, m_two});
+        QCOMPARE(m_controller->documents().size(), std::size_t(2));
+        QCOMPARE(m_controller->documents().front(), first);
+        VOK_NeridController* second = m_controller->documents().back();
+        QVERIFY(waitForLoad(first));
+        QVERIFY(waitForLoad(second));
+        QCOMPARE(first->window()->windowTitle(), QStringLiteral("one"));
+        QCOMPARE(first->objects().size(), std::size_t(1));
+        QCOMPARE(second->window()->windowTitle(), QStringLiteral("two"));
+        QCOMPARE(second->objects().size(), std::size_t(2));
+        QVERIFY(second->window()->isVisible());
+        // Open requests of the desktop are not recent documents.
+        QVERIFY(RecentDocuments::shared().paths().isEmpty());
+    }
+
+    void commandLineOfTheProgram_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("version") << "--version" << QByteArray("nerid " NERID_VERSION);
+        QTest::newRow("help") << "--help" << QByteArray("[FOLDER...]");
+    }
+
+    void commandLineOfTheProgram()
+    {
+        QFETCH(QString, option);
+        QFETCH(QByteArray, expected);
+        QProcess nerid;
+        nerid.setProcessChannelMode(QProcess::MergedChannels);
+        nerid.start(QStringLiteral(NERID_BINARY), {option});
+        QVERIFY(nerid.waitForFinished(30000));
+        QCOMPARE(nerid.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nerid.exitCode(), 0);
+        QVERIFY2(nerid.readAll().contains(expected), expected.constData());
+    }
+
+    void openPanel_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void openPanel()
+    {
+        QFETCH(bool, accept);
+        VOK_NeridController* doc = m_controller->currentDocument();
+        Log::Capture log;
+        m_controller->action(VOK_DocumentController::Open)->trigger();
+        QFileDialog* panel = ::openPanel(doc->window());
+        QVERIFY(panel);
+        QCOMPARE(panel->windowModality(), Qt::WindowModal);
+        QCOMPARE(panel->fileMode(), QFileDialog::Directory);
+        QVERIFY(panel->isVisible());
+        panel->setDirectory(m_tmp.path());
+        panel->selectFile(m_two);
+        if (accept)
+            QMetaObject::invokeMethod(panel, "accept");
+        else
+            panel->reject();
+        QCOMPARE(log.indexOf(QStringLiteral("-> did end")), 0);
+        QCOMPARE(m_controller->documents().size(), std::size_t(1));
+        if (!accept) {
+            QVERIFY(!doc->isLoading());
+            QVERIFY(doc->dir().isEmpty());
+            QVERIFY(RecentDocuments::shared().paths().isEmpty());
+            return;
+        }
+        QVERIFY(doc->isLoading()); // on a worker
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->dir(), m_two);
+        QCOMPARE(doc->objects().size(), std::size_t(2));
+        QCOMPARE(doc->window()->windowTitle(), QStringLiteral("two"));
+        QCOMPARE(RecentDocuments::shared().paths(), QStringList{m_two});
+    }
+
+    // Open Recent in every window's menu bar loads into the current document.
+    void openRecentMenu()
+    {
+        RecentDocuments::shared().noteNewRecentDocument(m_one);
+        RecentDocuments::shared().noteNewRecentDocument(m_two);
+        m_controller->action(VOK_DocumentController::NewWindow)->trigger();
+        QCOMPARE(m_controller->documents().size(), std::size_t(2));
+        VOK_NeridController* doc = m_controller->currentDocument();
+        QCOMPARE(doc, m_controller->documents().back());
+        auto* menu = doc->window()->menuBar()->findChild<QMenu*>(QStringLiteral("openRecentMenu"));
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        const QList<QAction*> items = menu->actions();
+        QVERIFY(items.size() >= 3);
+        QCOMPARE(items[0]->data().toString(), m_two);
+        QCOMPARE(items[1]->data().toString(), m_one);
+        items[1]->trigger();
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->window()->windowTitle(), QStringLiteral("one"));
+        QCOMPARE(RecentDocuments::shared().paths(), (QStringList{m_one, m_two}));
+        QVERIFY(m_controller->documents().front()->dir().isEmpty());
+    }
+
+    void closeWindow()
+    {
+        m_controller->newDocument();
+        QCOMPARE(m_controller->documents().size(), std::size_t(2));
+        QPointer<VOK_NeridController> last = m_controller->currentDocument();
+        QSignalSpy closed(m_controller.get(), &VOK_DocumentController::documentClosed);
+        m_controller->action(VOK_DocumentController::CloseWindow)->trigger();
+        QVERIFY(closed.wait(5000));
+        QVERIFY(!last);
+        QCOMPARE(m_controller->documents().size(), std::size_t(1));
+
+        // Closing the last window while it loads.
+        VOK_NeridController* doc = m_controller->documents().front();
+        doc->setDir(m_two);
+        doc->setupDataInBackground();
+        m_controller->closeWindow();
+        QVERIFY(closed.wait(5000));
+        QVERIFY(m_controller->documents().empty());
+        QVERIFY(!m_controller->currentDocument());
+        // Without a document the forwarding commands do nothing.
+        for (auto command :
+             {VOK_DocumentController::Copy, VOK_DocumentController::SelectAll,
+              VOK_DocumentController::FilterBySelection,
+              VOK_DocumentController::ResetSelectionFilter, VOK_DocumentController::ShowFileInfo,
+              VOK_DocumentController::ShowViewOptions, VOK_DocumentController::DisplaySettings})
+            m_controller->action(command)->trigger();
+        QVERIFY(m_controller->openFile(m_one));
+    }
+
+    // One preferences window; its boxes write the defaults that new documents start with.
+    void preferences()
+    {
+        VOK_NeridController* existing = m_controller->currentDocument();
+        QVERIFY(!m_controller->preferenceController());
+        m_controller->action(VOK_DocumentController::Preferences)->trigger();
+        VOK_PreferenceController* prefs = m_controller->preferenceController();
+        QVERIFY(prefs);
+        QDialog* window = prefs->window();
+        QVERIFY(window && window->isVisible());
+        auto* folders = window->findChild<QCheckBox*>(QStringLiteral("withFolders"));
+        auto* subpaths = window->findChild<QCheckBox*>(QStringLiteral("withSubpaths"));
+        QVERIFY(folders && subpaths &&
+                window->findChild<QCheckBox*>(QStringLiteral("withInvisibles")));
+        QVERIFY(!folders->isChecked());
+        QTest::mouseClick(folders, Qt::LeftButton);
+        QVERIFY(UserDefaults::boolForKey(QStringLiteral("VOK_folders")));
+        QVERIFY(!UserDefaults::boolForKey(QStringLiteral("VOK_subpaths")));
+
+        m_controller->newDocument();
+        VOK_NeridController* made = m_controller->documents().back();
+        QCOMPARE(made->valueForKey(QStringLiteral("displayFols")).toInt(), 1);
+        QCOMPARE(existing->valueForKey(QStringLiteral("displayFols")).toInt(), 0);
+
+        window->close();
+        m_controller->showPreferencePanel();
+        QCOMPARE(m_controller->preferenceController(), prefs);
+        QCOMPARE(prefs->window(), window);
+        QVERIFY(window->isVisible());
+        QVERIFY(folders->isChecked());
+        QTest::mouseClick(folders, Qt::LeftButton);
+        QVERIFY(!UserDefaults::boolForKey(QStringLiteral("VOK_folders")));
+        window->close();
+    }
+
+    void menus()
+    {
+        QMenuBar* bar = m_controller->currentDocument()->window()->menuBar();
+        QStringList titles;
+        for (QAction* a : bar->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{QStringLiteral("&File"), QStringLiteral("&Edit"),
+                                      QStringLiteral("&View"), QStringLiteral("&Help")}));
+        // Every command sits in some menu of the window, so its shortcut works there.
+        for (int c = 0; c < VOK_DocumentController::CommandCount; ++c) {
+            QAction* action = m_controller->action(VOK_DocumentController::Command(c));
+            bool inMenu = false;
+            for (QMenu* menu : bar->findChildren<QMenu*>())
+                inMenu = inMenu || menu->actions().contains(action);
+            QVERIFY2(inMenu, qPrintable(action->text()));
+        }
+        QCOMPARE(m_controller->action(VOK_DocumentController::SelectAll)->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_A));
+        QCOMPARE(m_controller->action(VOK_DocumentController::CloseWindow)->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_W));
+        QCOMPARE(m_controller->action(VOK_DocumentController::Quit)->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+};
+
+NERID_TEST_MAIN(TestApplication, QApplication)
+#include "tst_application.moc"

@@ -1,0 +1,317 @@
+// ctest-labels: threads
+// Loading a folder into a document: in line and on a worker, the hand-over, loads queued
+// behind a load, closing during a load, many loads while the plot draws.
+
+#include "document/VOK_NeridController.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+#include "view/VOK_KelView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QLabel* label(VOK_NeridController& doc, const char* name)
+{
+    return doc.window()->findChild<QLabel*>(QString::fromLatin1(name));
+}
+
+// A document with its window shown, as the document controller makes one.
+std::unique_ptr<VOK_NeridController> makeDocument()
+{
+    auto doc = std::make_unique<VOK_NeridController>();
+    doc->showWindows();
+    return doc;
+}
+
+bool waitForLoad(VOK_NeridController& doc, int loads = 1)
+{
+    QSignalSpy finished(&doc, &VOK_NeridController::loadFinished);
+    while (finished.count() < loads) {
+        if (!finished.wait(20000))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestLoading : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    QString m_three, m_empty, m_plain, m_missing, m_many;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_tmp.isValid());
+        Log::setQuiet(true);
+        const QString root = m_tmp.path();
+        m_three = NeridTest::makeFolder(root, QStringLiteral("three"));
+        NeridTest::makeFile(m_three, QStringLiteral("a.txt"), "a");
+        NeridTest::makeFile(m_three, QStringLiteral("b.txt"), "bb");
+        NeridTest::makeFile(m_three, QStringLiteral("c.txt"), "ccc");
+        m_empty = NeridTest::makeFolder(root, QStringLiteral("empty"));
+        m_plain = NeridTest::makeFile(root, QStringLiteral("plain.txt"), "just a file");
+        m_missing = root + QStringLiteral("/missing");
+        m_many = NeridTest::makeFolder(root, QStringLiteral("many"));
+        for (int i = 0; i < 3000; ++i)
+            NeridTest::makeFile(m_many, QStringLiteral("f%1").arg(i));
+    }
+
+    void cleanup() { VOK_NeridController::waitForWorkers(); }
+
+    void load_data()
+    {
+        QTest::addColumn<bool>("background");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("problem");
+        for (const bool background : {false, true}) {
+            const char* mode = background ? "worker" : "main thread";
+            QTest::addRow("%s: folder", mode) << background << m_three << 3 << "three"
+                                              << "";
+            QTest::addRow("%s: empty folder", mode) << background << m_empty << 0 << "empty"
+                                                    << "";
+            QTest::addRow("%s: plain file", mode) << background << m_plain << 0 << "plain.txt"
+                                                  << "Not a directory";
+            QTest::addRow("%s: missing folder", mode) << background << m_missing << 0 << "missing"
+                                                      << "No such file or directory";
+        }
+    }
+
+    void load()
+    {
+        QFETCH(bool, background);
+        QFETCH(QString, path);
+        QFETCH(int, count);
+        QFETCH(QString, title);
+        QFETCH(QString, problem);
+
+        auto doc = makeDocument();
+        Log::Capture log;
+        doc->setDir(path);
+        if (background) {
+            doc->setupDataInBackground();
+            QVERIFY(doc->isLoading());
+            QVERIFY(waitForLoad(*doc));
+        } else {
+            doc->setupData();
+        }
+        QVERIFY(!doc->isLoading());
+        QCOMPARE(int(doc->objects().size()), count);
+        QCOMPARE(doc->window()->windowTitle(), title);
+        QCOMPARE(label(*doc, "objectsField")->text(), QStringLiteral("%1 objects").arg(count));
+        QVERIFY(!label(*doc, "objectsField")->isHidden());
+        QCOMPARE(label(*doc, "loadProblemField")->text(), problem);
+        QCOMPARE(label(*doc, "loadProblemField")->isHidden(), problem.isEmpty());
+        QVERIFY(doc->window()->findChild<QProgressBar*>()->isHidden());
+
+        const int readdir = log.indexOf(QStringLiteral("-function: readdir (dir: ") + path);
+        QVERIFY(readdir >= 0);
+        const int counted = log.indexOf(QStringLiteral("files count: %1").arg(count), readdir);
+        QVERIFY(counted > readdir);
+        QVERIFY(log.indexOf(QStringLiteral("DataRep. return fileArray: %1 objects").arg(count),
+                            counted) > counted);
+        // The records are the scanner's, shared, not copies.
+        if (count > 0)
+            QCOMPARE(doc->objects().front().get(),
+                     doc->dataRepresentation()->fileArray().front().get());
+    }
+
+    // While a worker reads, the list is empty, the count hidden and the spinner shown.
+    void loadingState()
+    {
+        auto doc = makeDocument();
+        doc->setDir(m_three);
+        doc->setupData();
+        QCOMPARE(doc->objects().size(), std::size_t(3));
+
+        QSignalSpy started(doc.get(), &VOK_NeridController::loadStarted);
+        doc->setDir(m_many);
+        doc->setupDataInBackground();
+        QCOMPARE(started.count(), 1);
+        QVERIFY(doc->objects().empty());
+        QVERIFY(label(*doc, "objectsField")->isHidden());
+        QVERIFY(!doc->window()->findChild<QProgressBar*>()->isHidden());
+        QVERIFY(!label(*doc, "progressField")->isHidden());
+        QVERIFY(waitForLoad(*doc));
+        QCOMPARE(doc->objects().size(), std::size_t(3000));
+        QVERIFY(doc->window()->findChild<QProgressBar*>()->isHidden());
+        QVERIFY(label(*doc, "progressField")->isHidden());
+        QCOMPARE(doc->loadProgress(), qint64(0));
+    }
+
+    // Requests during a load wait for it; of several, only the latest runs.
+    void requestDuringLoad_data()
+    {
+        QTest::addColumn<bool>("inLine");
+        QTest::newRow("worker requests") << false;
+        QTest::newRow("in-line request") << true;
+    }
+
+    void requestDuringLoad()
+    {
+        QFETCH(bool, inLine);
+        auto doc = makeDocument();
+        Log::Capture log;
+        doc->setDir(m_many);
+        doc->setupDataInBackground();
+        // The first load's result cannot have been taken over: no event has been handled.
+        doc->setDir(m_empty);
+        doc->setupDataInBackground();
+        doc->setDir(m_three);
+        if (inLine)
+            doc->setupData();
+        else
+            doc->setupDataInBackground();
+        QVERIFY(doc->isLoading());
+        QVERIFY(waitForLoad(*doc, 2));
+        QVERIFY(!doc->isLoading());
+        QCOMPARE(doc->objects().size(), std::size_t(3));
+        QCOMPARE(doc->window()->windowTitle(), QStringLiteral("three"));
+        QVERIFY(log.indexOf(QStringLiteral("-function: readdir (dir: ") + m_many) >= 0);
+        QCOMPARE(log.indexOf(QStringLiteral("-function: readdir (dir: ") + m_empty), -1);
+        QVERIFY(log.indexOf(QStringLiteral("files count: 3000")) <
+                log.indexOf(QStringLiteral("-function: readdir (dir: ") + m_three));
+    }
+
+    // Closing a document while its worker reads: the result is dropped, nothing is touched.
+    void closeDuringLoad_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("while reading") << 2;
+        QTest::newRow("after the worker posted") << 200;
+    }
+
+    void closeDuringLoad()
+    {
+        QFETCH(int, delayMs);
+        auto doc = makeDocument();
+        doc->setDir(m_many);
+        doc->setupDataInBackground();
+        if (delayMs > 0) {
+            // Sleep, not spin: the worker's queued result must stay undelivered.
+            QThread::msleep(delayMs);
+        }
+        doc->window()->close();
+        doc.reset();
+        // A posted result for the destroyed document must not run.
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        VOK_NeridController::waitForWorkers();
+        QCoreApplication::processEvents();
+    }
+
+    // A hundred loads one after the other while the plot animates and repaints.
+    void hundredLoadsWhileDrawing()
+    {
+        auto doc = makeDocument();
+        VOK_KelView* view = doc->window()->findChild<VOK_KelView*>();
+        QVERIFY(view);
+        view->startTimer();
+        QTest::mouseMove(view, QPoint(200, 100));
+        QTimer painter;
+        painter.setInterval(1);
+        int paints = 0;
+        connect(&painter, &QTimer::timeout, view, [view, &paints] {
+            view->repaint();
+            ++paints;
+        });
+        painter.start();
+        const QString folders[] = {m_three, m_many, m_empty};
+        for (int i = 0; i < 100; ++i) {
+            doc->setDir(folders[i % 3]);
+            doc->setupDataInBackground();
+            QVERIFY(waitForLoad(*doc));
+            const std::size_t expected = i % 3 == 0 ? 3 : i % 3 == 1 ? 3000 : 0;
+            QCOMPARE(doc->objects().size(), expected);
+        }
+        painter.stop();
+        QVERIFY(paints > 0);
+    }
+
+    // A folder that cannot be read loads as an empty list, and the window says why.
+    void unreadableFolder()
+    {
+        if (geteuid() == 0) {
+            if (!qEnvironmentVariableIsEmpty("NERID_TEST_UNPRIVILEGED"))
+                QFAIL("still root after dropping privileges");
+            if (!QFile::exists(QStringLiteral("/usr/bin/setpriv")))
+                QSKIP("running as root and setpriv is missing: cannot drop privileges");
+            // Run this test again without privileges: as root, mode bits do not stop reading.
+            QTemporaryDir shared(QStringLiteral("/tmp/nerid-unreadable-XXXXXX"));
+            QVERIFY(shared.isValid());
+            QCOMPARE(::chown(QFile::encodeName(shared.path()).constData(), 65534, 65534), 0);
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("NERID_TEST_UNPRIVILEGED"), shared.path());
+            env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("/usr/bin/setpriv"),
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
+                         QStringLiteral("unreadableFolder")});
+            QVERIFY(child.waitForFinished(60000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestLoading::unreadableFolder"), output.constData());
+            return;
+        }
+        QString base = qEnvironmentVariable("NERID_TEST_UNPRIVILEGED");
+        if (base.isEmpty())
+            base = m_tmp.path();
+        const QString root = NeridTest::makeFolder(base, QStringLiteral("perm"));
+        NeridTest::makeFile(root, QStringLiteral("open/x"));
+        NeridTest::makeFile(root, QStringLiteral("locked/secret"));
+        NeridTest::makeFile(root, QStringLiteral("shut/secret"));
+        const QString locked = root + QStringLiteral("/locked");
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(root + QStringLiteral("/shut")).constData(), 0), 0);
+
+        auto doc = makeDocument();
+        doc->setDir(locked);
+        doc->setupDataInBackground();
+        QVERIFY(waitForLoad(*doc));
+        QCOMPARE(label(*doc, "objectsField")->text(), QStringLiteral("0 objects"));
+        QCOMPARE(label(*doc, "loadProblemField")->text(), QStringLiteral("Permission denied"));
+        QVERIFY(!label(*doc, "loadProblemField")->isHidden());
+
+        // With subfolders: what could be read is shown, and how many folders could not.
+        UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
+        doc.reset();
+        doc = makeDocument();
+        UserDefaults::remove(QStringLiteral("VOK_subpaths"));
+        QVERIFY(doc->scanOptions().subdirectories);
+        doc->setDir(root);
+        doc->setupDataInBackground();
+        QVERIFY(waitForLoad(*doc));
+        QCOMPARE(label(*doc, "loadProblemField")->text(),
+                 QStringLiteral("2 folders below could not be read"));
+        QCOMPARE(doc->objects().size(), std::size_t(1)); // open/x
+
+        ::chmod(QFile::encodeName(locked).constData(), 0755);
+        ::chmod(QFile::encodeName(root + QStringLiteral("/shut")).constData(), 0755);
+    }
+};
+
+NERID_TEST_MAIN(TestLoading, QApplication)
+#include "tst_loading.moc"
