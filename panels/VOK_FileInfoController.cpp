@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
+#include <QShortcut>
 #include <QWidget>
 
 #include <cmath>
@@ -53,7 +55,13 @@ void VOK_FileInfoController::loadWindow()
     m_changed = ui.changed;
     m_created = ui.created;
     m_path = ui.path;
+    // A field only so that a long path can be scrolled and copied; it should read as a label.
+    QPalette palette = m_path->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    m_path->setPalette(palette);
     m_imageView = ui.imageView;
+    auto* close = new QShortcut(QKeySequence::Cancel, m_window);
+    connect(close, &QShortcut::activated, m_window, &QWidget::hide);
     windowDidLoad();
 }
 
