@@ -1,9 +1,113 @@
 #include "app/Snapshot.h"
 
+#include "document/VOK_NeridController.h"
+#include "model/VOK_DataRepresentation.h"
+#include "view/VOK_KelView.h"
+#include "view/VOK_ScrollView.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
-// Placeholder until the snapshot lands.
+namespace {
+
+struct Options
+{
+    QString output;
+    int width = 1000;
+    int height = 700;
+    double scale = 1.0;
+    int xAxis = 0;
+    int dotSize = 0;
+    VOK_ScanOptions scan;
+    QString search; // null: no name filter
+    QString folder;
+};
+
+int usage(const char* why)
+{
+    std::fprintf(stderr,
+                 "nerid: %s\n"
+                 "usage: nerid --snapshot FILE.png [--size WxH] [--scale F]"
+                 " [--x-axis created|changed|size] [--dot-size uniform|size]"
+                 " [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER\n",
+                 why);
+    return 2;
+}
+
+bool parseSize(const char* text, int& w, int& h)
+{
+    int a = 0, b = 0;
+    char extra = 0;
+    if (std::sscanf(text, "%dx%d%c", &a, &b, &extra) != 2)
+        return false;
+    // Large enough for any screen, small enough for one image.
+    if (a < 1 || b < 1 || a > 16384 || b > 16384)
+        return false;
+    w = a;
+    h = b;
+    return true;
+}
+
+// 0 when parsed; otherwise the exit status.
+int parse(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(a, "--snapshot") == 0 && hasValue) {
+            o.output = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(a, "--size") == 0 && hasValue) {
+            if (!parseSize(argv[++i], o.width, o.height))
+                return usage("--size takes WxH, each from 1 to 16384");
+        } else if (std::strcmp(a, "--scale") == 0 && hasValue) {
+            char* end = nullptr;
+            o.scale = std::strtod(argv[++i], &end);
+            if (*end || !(o.scale >= 0.5 && o.scale <= 4.0))
+                return usage("--scale takes a factor from 0.5 to 4");
+        } else if (std::strcmp(a, "--x-axis") == 0 && hasValue) {
+            const QByteArray v = argv[++i];
+            o.xAxis = v == "created" ? 0 : v == "changed" ? 1 : v == "size" ? 2 : -1;
+            if (o.xAxis < 0)
+                return usage("--x-axis takes created, changed or size");
+        } else if (std::strcmp(a, "--dot-size") == 0 && hasValue) {
+            const QByteArray v = argv[++i];
+            o.dotSize = v == "uniform" ? 0 : v == "size" ? 1 : -1;
+            if (o.dotSize < 0)
+                return usage("--dot-size takes uniform or size");
+        } else if (std::strcmp(a, "--subfolders") == 0) {
+            o.scan.subdirectories = true;
+        } else if (std::strcmp(a, "--folders") == 0) {
+            o.scan.folders = true;
+        } else if (std::strcmp(a, "--invisibles") == 0) {
+            o.scan.invisibles = true;
+        } else if (std::strcmp(a, "--search") == 0 && hasValue) {
+            o.search = QString::fromLocal8Bit(argv[++i]);
+        } else if (std::strcmp(a, "--") == 0 && i + 2 == argc) {
+            o.folder = QString::fromLocal8Bit(argv[++i]);
+        } else if (a[0] == '-' && a[1] == '-') {
+            return usage("unknown or incomplete option");
+        } else if (o.folder.isNull()) {
+            o.folder = QString::fromLocal8Bit(a);
+        } else {
+            return usage("one folder only");
+        }
+    }
+    if (o.output.isEmpty())
+        return usage("--snapshot needs a file name");
+    if (o.folder.isEmpty())
+        return usage("no folder given");
+    return 0;
+}
+
+} // namespace
+
 bool Snapshot::isRequested(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i)
@@ -12,8 +116,57 @@ bool Snapshot::isRequested(int argc, char** argv)
     return false;
 }
 
-int Snapshot::run(int, char**)
+int Snapshot::run(int argc, char** argv)
 {
-    std::fputs("nerid: --snapshot is not available in this build\n", stderr);
-    return 2;
+    Options o;
+    if (const int status = parse(argc, argv, o))
+        return status;
+
+    // A snapshot never needs a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+
+    VOK_DataRepresentation scanner;
+    scanner.adopt(VOK_DataRepresentation::scan(QFileInfo(o.folder).absoluteFilePath(), o.scan));
+
+    VOK_NeridController document;
+    document.objects() =
+        o.search.isNull() ? scanner.fileArray() : scanner.fileArrayByNameFilter(o.search, false);
+    document.setXValueIndex(o.xAxis);
+    document.setSValueIndex(o.dotSize);
+    document.setFontFactor(1.0f);
+
+    // The plot at W × H: the scroll view's viewport is the visible region, the plot scrolled to
+    // its top and the pointer outside.
+    VOK_ScrollView scrollView;
+    scrollView.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* view = new VOK_KelView;
+    scrollView.setWidget(view);
+    scrollView.setAttribute(Qt::WA_DontShowOnScreen);
+    scrollView.resize(o.width, o.height);
+    scrollView.show();
+    QApplication::processEvents();
+    document.setPlotView(view, &scrollView);
+    document.setDrawingParameters();
+    QApplication::processEvents();
+    document.topScrollPosition();
+    view->setMouseOverKEL(false);
+
+    QImage image(int(std::ceil(o.width * o.scale)), int(std::ceil(o.height * o.scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(o.scale);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.translate(-view->pos());
+        view->drawPlot(painter);
+    }
+    document.setPlotView(nullptr, nullptr);
+    if (!image.save(o.output, "PNG")) {
+        std::fprintf(stderr, "nerid: cannot write %s\n", qPrintable(o.output));
+        return 1;
+    }
+    return 0;
 }

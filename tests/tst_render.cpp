@@ -1,0 +1,146 @@
+#include "tests/support/TestSupport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+// Runs the snapshot of folder at 400 × 300 on the size axis; the picture, or a null image.
+QImage snapshot(const QString& folder, const QStringList& extra = {})
+{
+    QTemporaryDir out;
+    const QString png = out.path() + QStringLiteral("/plot.png");
+    QProcess nerid;
+    nerid.start(QStringLiteral(NERID_BINARY),
+                QStringList{"--snapshot", png, "--size", "400x300", "--x-axis", "size"} + extra +
+                    QStringList{folder});
+    if (!nerid.waitForFinished(60000) || nerid.exitCode() != 0) {
+        qWarning() << nerid.readAllStandardError();
+        return QImage();
+    }
+    return QImage(png).convertToFormat(QImage::Format_RGB32);
+}
+
+int grey(const QImage& image, int x, int y)
+{
+    return qGray(image.pixel(x, y));
+}
+
+bool white(const QImage& image, int x, int y)
+{
+    return image.pixel(x, y) == qRgb(255, 255, 255);
+}
+
+// The darkest pixel of a row between two columns.
+int darkest(const QImage& image, int y, int x0, int x1)
+{
+    int d = 255;
+    for (int x = x0; x <= x1; ++x)
+        d = std::min(d, grey(image, x, y));
+    return d;
+}
+
+} // namespace
+
+class TestRender : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Three entries of 0, 1000 and 2000 bytes: dots at x 110, 245 and 380 and, first name on top,
+    // 16, 29 and 42 below the upper edge; uniform dots of radius 15^(1/4) in black at alpha
+    // 0.3 / 15^(1/8).
+    void dotsAndAxes()
+    {
+        QTemporaryDir dir;
+        NeridTest::makeFile(dir.path(), "a", QByteArray());
+        NeridTest::makeFile(dir.path(), "b", QByteArray(1000, 'x'));
+        NeridTest::makeFile(dir.path(), "c", QByteArray(2000, 'x'));
+        const QImage image = snapshot(dir.path());
+        QCOMPARE(image.size(), QSize(400, 300));
+
+        const int dotGrey = qRound(255 * (1 - 0.3 / std::pow(15.0, 0.125)));
+        for (const QPoint centre : {QPoint(245, 29), QPoint(380, 42)}) {
+            for (const QPoint& px : {centre, centre - QPoint(1, 1)})
+                QVERIFY2(std::abs(grey(image, px.x(), px.y()) - dotGrey) <= 12,
+                         qPrintable(QStringLiteral("%1,%2: %3")
+                                        .arg(px.x())
+                                        .arg(px.y())
+                                        .arg(grey(image, px.x(), px.y()))));
+            QVERIFY(white(image, centre.x() + 3, centre.y()));
+            QVERIFY(white(image, centre.x(), centre.y() - 4));
+        }
+        QVERIFY(grey(image, 110, 16) < 230);
+        // Labels in the left column at the heights of their dots.
+        QVERIFY(darkest(image, 29, 5, 20) < 235);
+        QVERIFY(white(image, 60, 29));
+
+        // The axes: faint lines (0.2 wide) at x = 110 and 15 above the lower edge.
+        QVERIFY(std::min(grey(image, 109, 150), grey(image, 110, 150)) < 252);
+        QVERIFY(white(image, 107, 150) && white(image, 112, 150));
+        QVERIFY(std::min(grey(image, 200, 284), grey(image, 200, 285)) < 252);
+        QVERIFY(white(image, 200, 282) && white(image, 200, 288));
+        // The value under the pointer, at its leftmost place: the smallest size, bottom right.
+        QVERIFY(darkest(image, 293, 360, 395) < 200);
+    }
+
+    // Thirty entries in a plot 415 high seen 300 high from its top: the entry at sorted place
+    // 21 lies in the bottom strip and is covered, the one at 20 just above it is not.
+    void bottomStripCovers()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 30; ++i)
+            NeridTest::makeFile(dir.path(), QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')),
+                                QByteArray(100 * i, 'x'));
+        const QImage image = snapshot(dir.path());
+        QVERIFY(!image.isNull());
+        // y of place i: 415 - (13 i + 16) up, i.e. 13 i + 16 down from the top.
+        // x of place i: 110 + 270 i / 29.
+        QVERIFY(grey(image, 296, 276) < 235);
+        QVERIFY(darkest(image, 276, 5, 30) < 200);
+        for (int x = 0; x < 340; ++x)
+            QVERIFY2(white(image, x, 289) || (x >= 108 && x <= 112),
+                     qPrintable(QString::number(x)));
+    }
+
+    void emptyFolder()
+    {
+        QTemporaryDir dir;
+        const QImage image = snapshot(dir.path());
+        QVERIFY(!image.isNull());
+        // "Drag your folder here" centred, its lower edge 5 above the middle; nothing else.
+        int dark = 0;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (!white(image, x, y)) {
+                    QVERIFY2(y >= 128 && y <= 146 && x >= 140 && x <= 260,
+                             qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+                    dark += grey(image, x, y) < 128;
+                }
+        QVERIFY(dark > 20);
+    }
+
+    // At a device pixel ratio of 2 the picture has twice the pixels and the lines and dots are
+    // drawn at that resolution, not enlarged.
+    void sharpAtTwice()
+    {
+        QTemporaryDir dir;
+        NeridTest::makeFile(dir.path(), "a", QByteArray());
+        NeridTest::makeFile(dir.path(), "b", QByteArray(1000, 'x'));
+        NeridTest::makeFile(dir.path(), "c", QByteArray(2000, 'x'));
+        const QImage image = snapshot(dir.path(), {"--scale", "2"});
+        QCOMPARE(image.size(), QSize(800, 600));
+        // Dot b: radius 3.94 device pixels around (490, 58).
+        QVERIFY(grey(image, 490, 58) < 230);
+        QVERIFY(grey(image, 492, 58) < 230);
+        QVERIFY(white(image, 495, 58));
+        // The horizontal axis, 0.4 device pixels wide at device row 570.
+        QVERIFY(std::min(grey(image, 400, 569), grey(image, 400, 570)) < 252);
+        QVERIFY(white(image, 400, 567) && white(image, 400, 572));
+    }
+};
+
+NERID_TEST_MAIN(TestRender, QGuiApplication)
+#include "tst_render.moc"

@@ -1,0 +1,353 @@
+#include "tests/PlotFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/Log.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include <cmath>
+
+namespace {
+
+bool near(double a, double b, double tolerance = 0.004)
+{
+    return std::fabs(a - b) <= tolerance;
+}
+
+// A plot of n records whose height is n × 13 + 25 at the default label size.
+void fill(PlotFixture& p, int n)
+{
+    for (int i = 0; i < n; ++i)
+        p.add(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
+}
+
+} // namespace
+
+class TestView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { resetPlotGlobals(); }
+
+    void creation()
+    {
+        Log::Capture log;
+        VOK_KelView view;
+        QCOMPARE(log.lines().value(0), QStringLiteral("init KelView "));
+        QVERIFY(view.setNearest());
+        QVERIFY(!view.copy() && !view.locked() && !view.selection() && !view.moveYAxis());
+        QVERIFY(view.mouseOverKEL());
+        QCOMPARE(view.magnet(), 0.0);
+        QCOMPARE(view.lastMove(), 0.0);
+        QCOMPARE(view.lastbounds(), QRectF());
+        QCOMPARE(view.labelOpacity(), 0.15f);
+        QCOMPARE(view.renderTimer(), nullptr);
+        QCOMPARE(view.attribsDict().lineBreakMode, Qt::ElideMiddle);
+        QCOMPARE(view.attribsDictHighlighted().lineBreakMode, Qt::ElideMiddle);
+        QCOMPARE(view.attribsDictNearest().lineBreakMode, Qt::ElideNone);
+        QVERIFY(!view.attribsDict().color.has_value());
+        QCOMPARE(*view.attribsDictXAxisLabels().color, QColor::fromRgbF(0, 0, 0, 0.5f));
+        // Fonts at the given sizes, a point being a pixel: a 12-point label fits its line.
+        QCOMPARE(QFontInfo(*view.attribsDict().font).pixelSize(), 12);
+        QCOMPARE(QFontInfo(*view.attribsDictXAxisLabels().font).pixelSize(), 9);
+    }
+
+    void gauss()
+    {
+        VOK_KelView view;
+        const std::vector<float>& g = view.gauss();
+        QCOMPARE(g.size(), std::size_t(69));
+        QCOMPARE(g[0], 0.0f);
+        QCOMPARE(g[1], 0.0001f);
+        QCOMPARE(g[2], 0.05f);
+        QCOMPARE(g[3], 0.1f);
+        QVERIFY(g[4] < 1.0f && near(g[4], 1 - 1.7e-4, 1e-5));
+        QVERIFY(near(g[20], 0.9, 0.01));
+        QCOMPARE(g[35], float(std::exp(-1.0)));
+        QVERIFY(near(g[50], 1.6e-2, 1e-3));
+        QVERIFY(near(g[60], 1.8e-4, 2e-5));
+        QVERIFY(near(g[68], 6.5e-7, 1e-7));
+        for (std::size_t i = 0; i + 1 < g.size(); ++i)
+            QVERIFY2(double(g[i]) >= 0.000001 || i == 0, qPrintable(QString::number(i)));
+        QVERIFY(double(g[68]) < 0.000001);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("nearest");
+        QTest::addColumn<float>("drawingSize");
+        QTest::addColumn<QColor>("dot");
+        QTest::addColumn<QColor>("label");
+        const QColor grey = QColor::fromRgbF(2 / 3.0f, 2 / 3.0f, 2 / 3.0f);
+        QTest::newRow("selected") << true << false << 15.0f << QColor::fromHsvF(0.6, 1, 0.3, 0.4)
+                                  << QColor::fromHsvF(0.6, 0.5, 0.5, 1);
+        QTest::newRow("nearest") << false << true << 15.0f << QColor::fromRgbF(0, 0, 0, 0.5)
+                                 << QColor(Qt::black);
+        QTest::newRow("both") << true << true << 15.0f << QColor::fromHsvF(0.6, 1, 0.3, 0.6)
+                              << QColor::fromHsvF(0.6, 1, 0.2, 1);
+        QTest::newRow("plain, 1") << false << false << 1.0f << QColor::fromRgbF(0, 0, 0, 0.3)
+                                  << grey;
+        QTest::newRow("plain, 256")
+            << false << false << 256.0f << QColor::fromRgbF(0, 0, 0, 0.15) << grey;
+        // 0.3 / 0 is unbounded and counts as 1.
+        QTest::newRow("plain, 0") << false << false << 0.0f << QColor::fromRgbF(0, 0, 0, 1) << grey;
+    }
+    void colours()
+    {
+        QFETCH(bool, selected);
+        QFETCH(bool, nearest);
+        QFETCH(float, drawingSize);
+        QFETCH(QColor, dot);
+        QFETCH(QColor, label);
+        VOK_KelView view;
+        const VOK_FilePtr f = VOK_File::create();
+        f->setSelected(selected);
+        f->setNearest(nearest);
+        f->setDrawingSize(drawingSize);
+        const QColor d = view.getColorForDot(*f), l = view.getColorForName(*f);
+        QVERIFY2(near(d.redF(), dot.redF()) && near(d.greenF(), dot.greenF()) &&
+                     near(d.blueF(), dot.blueF()) && near(d.alphaF(), dot.alphaF()),
+                 qPrintable(d.name(QColor::HexArgb)));
+        QVERIFY2(near(l.redF(), label.redF()) && near(l.greenF(), label.greenF()) &&
+                     near(l.blueF(), label.blueF()) && near(l.alphaF(), label.alphaF()),
+                 qPrintable(l.name(QColor::HexArgb)));
+    }
+
+    void dotRect_data()
+    {
+        QTest::addColumn<float>("drawingSize");
+        QTest::addColumn<int>("zoomIndex");
+        QTest::addColumn<QRectF>("rect");
+        QTest::newRow("size 1") << 1.0f << 2 << QRectF(199, 299, 2, 2);
+        QTest::newRow("size 16, zoom 2") << 16.0f << 4 << QRectF(196, 296, 8, 8);
+        const float r = float(std::pow(0.5, 0.25) * 0.5);
+        QTest::newRow("size 0, zoom 0.5")
+            << 0.0f << 1 << QRectF(200 - r, 300 - r, float(2 * double(r)), float(2 * double(r)));
+    }
+    void dotRect()
+    {
+        QFETCH(float, drawingSize);
+        QFETCH(int, zoomIndex);
+        QFETCH(QRectF, rect);
+        VOK_NeridController doc;
+        doc.setDotZoom(zoomIndex);
+        VOK_KelView view;
+        view.setDataSource(&doc);
+        const VOK_FilePtr f = VOK_File::create();
+        f->setX(200);
+        f->setY(300);
+        f->setDrawingSize(drawingSize);
+        QCOMPARE(view.makeDotRect(*f), rect);
+    }
+
+    void sizeAsString_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0 b";
+        QTest::newRow("1024") << qint64(1024) << "1024 b";
+        QTest::newRow("1536") << qint64(1536) << "1 k";
+        QTest::newRow("2^20") << qint64(1048576) << "1024 k";
+        QTest::newRow("2^30") << qint64(1073741824) << "1024 M";
+        QTest::newRow("2^31-1") << qint64(2147483647) << "1 G";
+        QTest::newRow("-5") << qint64(-5) << "-5 b";
+        QTest::newRow("10 GiB") << (qint64(10) << 30) + 1 << "10 G";
+    }
+    void sizeAsString()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(VOK_KelView::sizeAsString(bytes), text);
+    }
+
+    void selectionRect()
+    {
+        VOK_KelView view;
+        view.setDownPoint(QPointF(50, 80));
+        view.setCurrentPoint(QPointF(20, 100));
+        QCOMPARE(view.selectionRect(), QRectF(20, 80, 30, 20));
+        view.setCurrentPoint(QPointF(50, 80));
+        QCOMPARE(view.selectionRect(), QRectF(50, 80, 0, 0));
+    }
+
+    void pointerClamp_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<QPointF>("clamped");
+        QTest::newRow("below left") << QPointF(50, 5) << QPointF(110, 15);
+        QTest::newRow("above right") << QPointF(700, 500) << QPointF(590, 390);
+        QTest::newRow("inside") << QPointF(300.5, 200.25) << QPointF(300.5, 200.25);
+    }
+    void pointerClamp()
+    {
+        QFETCH(QPointF, pointer);
+        QFETCH(QPointF, clamped);
+        PlotFixture p(600, 400);
+        p.doc.setXandY();
+        p.view->setMouseCoordinates(pointer);
+        QCOMPARE(p.view->checkIfMouseCoordinatesWithinKELBounds(), clamped);
+        QCOMPARE(p.view->mouseCoordinates(), clamped);
+    }
+
+    // A plot 2000 high through a clip view 400 high.
+    void keepAndRestoreScroll_data()
+    {
+        QTest::addColumn<float>("lowerEdge");
+        QTest::addColumn<float>("kept");
+        QTest::addColumn<float>("restoredEdge"); // after the plot grew to 3000
+        QTest::newRow("middle") << 1000.0f << 0.5f << 1500.0f;
+        // At the very bottom: kept as 0, restored to the top.
+        QTest::newRow("bottom") << 0.0f << 0.0f << 2600.0f;
+        QTest::newRow("top") << 1600.0f << 0.8f << 2400.0f;
+    }
+    void keepAndRestoreScroll()
+    {
+        QFETCH(float, lowerEdge);
+        QFETCH(float, kept);
+        QFETCH(float, restoredEdge);
+        PlotFixture p(600, 400);
+        p.view->setFrameHeight(2000);
+        QApplication::processEvents();
+        p.view->scrollPoint(QPointF(0, lowerEdge));
+        QCOMPARE(p.view->visibleRect(), QRectF(0, lowerEdge, 600, 400));
+        Log::Capture log;
+        p.doc.keepScrollPosition();
+        QCOMPARE(p.doc.relScrollPoint(), kept);
+        QCOMPARE(log.lines(), QStringList{QStringLiteral("resScrPO: %1").arg(kept, 0, 'f', 6)});
+        p.view->setFrameHeight(3000);
+        QApplication::processEvents();
+        p.doc.restoreScrollPosition();
+        QCOMPARE(p.view->visibleRect().y(), double(restoredEdge));
+    }
+
+    // A restored point beyond the scrollable range stops at its end.
+    void restoreIsConstrained()
+    {
+        PlotFixture p(600, 400);
+        p.view->setFrameHeight(2000);
+        QApplication::processEvents();
+        p.view->scrollPoint(QPointF(0, 1600));
+        p.doc.keepScrollPosition();
+        p.view->setFrameHeight(1000);
+        QApplication::processEvents();
+        p.doc.restoreScrollPosition();
+        QCOMPARE(p.view->visibleRect(), QRectF(0, 600, 600, 400));
+    }
+
+    void updateDisplay_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<float>("lowerEdge");
+        QTest::newRow("short plot") << 10 << "x: 0, y:0" << 0.0f;
+        // 100 × 13 + 25 = 1325 high: the top of it.
+        QTest::newRow("tall plot") << 100 << "x: 0, y:925" << 925.0f;
+    }
+    void updateDisplay()
+    {
+        QFETCH(int, records);
+        QFETCH(QString, line);
+        QFETCH(float, lowerEdge);
+        PlotFixture p(600, 400);
+        fill(p, records);
+        p.doc.setXandY();
+        QApplication::processEvents();
+        p.view->scrollPoint(QPointF(0, 0));
+        Log::Capture log;
+        p.doc.updateDisplay();
+        QCOMPARE(log.lines(), (QStringList{"-function: updateDisplay", line}));
+        QCOMPARE(p.view->visibleRect().y(), double(lowerEdge));
+
+        VOK_NeridController bare;
+        Log::Capture log2;
+        bare.updateDisplay();
+        QCOMPARE(log2.lines(), (QStringList{"-function: updateDisplay", "x: 0, y:0"}));
+    }
+
+    // V = 435, 100 records: the fitting size is 3.0, the factor 0.25.
+    void zoomSlider_data()
+    {
+        QTest::addColumn<float>("highlight");
+        QTest::addColumn<float>("factor");
+        QTest::addColumn<float>("slider"); // -1: untouched
+        QTest::newRow("below the fitting size") << 12.0f << 0.1f << 0.25f;
+        QTest::newRow("at the fitting size") << 12.0f << 0.25f << -1.0f;
+        QTest::newRow("above it") << 12.0f << 1.5f << -1.0f;
+        QTest::newRow("highlight 1.5") << 1.5f << 0.5f << float(2.0f / 1.5f);
+    }
+    void zoomSlider()
+    {
+        QFETCH(float, highlight);
+        QFETCH(float, factor);
+        QFETCH(float, slider);
+        PlotFixture p(600, 435);
+        fill(p, 100);
+        VOK_highlightFontSize = highlight;
+        p.doc.setXandY();
+        QApplication::processEvents();
+        p.view->scrollPoint(QPointF(0, 0));
+        p.doc.setHeightSliderValue(0.77f);
+        Log::Capture log;
+        p.doc.zoomY(factor);
+        QCOMPARE(log.lines().value(0), QStringLiteral("zoom factor: %1").arg(factor, 0, 'f', 6));
+        QVERIFY(log.indexOf("resScrPO: 0.000000") > 0);
+        QCOMPARE(p.doc.fontFactor(), factor);
+        QCOMPARE(p.doc.heightSliderValue(), slider < 0 ? 0.77f : slider);
+        // Laid out with the factor passed, scrolled to the top.
+        const float L = highlight * factor + 1.0f;
+        QCOMPARE(p.view->frameHeight(),
+                 std::max(435.0f, std::ceil(float(double(100.0f * L) + 25.0))));
+        QCOMPARE(p.view->visibleRect().y(), double(p.view->frameHeight() - 435.0f));
+    }
+
+    void fittingFontSize_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<float>("size");
+        QTest::newRow("30") << 30 << 12.0f;
+        QTest::newRow("100") << 100 << 3.0f;
+        QTest::newRow("1000") << 1000 << 2.0f;
+        QTest::newRow("none") << 0 << 12.0f;
+    }
+    void fittingFontSize()
+    {
+        QFETCH(int, records);
+        QFETCH(float, size);
+        PlotFixture p(600, 435);
+        fill(p, records);
+        QCOMPARE(p.doc.fittingFontSize(), size);
+    }
+
+    // Scrolling repaints the whole visible plot, the axes at its edges included.
+    void scrollRepaintsAll()
+    {
+        PlotFixture p(600, 400);
+        fill(p, 100);
+        p.doc.setXandY();
+        QApplication::processEvents();
+
+        struct Spy : QObject
+        {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy;
+        p.view->installEventFilter(&spy);
+        p.scroll.verticalScrollBar()->setValue(p.scroll.verticalScrollBar()->value() + 10);
+        p.scroll.repaint();
+        QApplication::processEvents();
+        const QRect visible(0, p.scroll.verticalScrollBar()->value(), 600, 400);
+        QVERIFY(spy.painted.contains(visible));
+        QCOMPARE(spy.painted.intersected(visible), QRegion(visible));
+    }
+};
+
+NERID_TEST_MAIN(TestView, QApplication)
+#include "tst_view.moc"
