@@ -274,6 +274,12 @@ void VOK_NeridController::focusSearchField()
     m_searchField->selectAll();
 }
 
+void VOK_NeridController::lock(bool on)
+{
+    if (m_kelView)
+        m_kelView->setLocked(on);
+}
+
 void VOK_NeridController::toggleLock()
 {
     // The check box holds the state and sends lock().

@@ -71,8 +71,7 @@ public:
     // read; empty when all was read.
     QString loadProblem() const;
 
-    // The drawer's lock check box and View > Lock Dots; reaches the plot's lock (stub until the
-    // plot has one).
+    // The drawer's lock check box and View > Lock Dots: freezes the plot's dots.
     void lock(bool on);
     // Edit > Find and View > Lock Dots of the menus.
     void focusSearchField();

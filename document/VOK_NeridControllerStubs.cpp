@@ -12,4 +12,3 @@ void VOK_NeridController::resetSelection() {}
 void VOK_NeridController::filterBySelection() {}
 void VOK_NeridController::resetSelectionFilter() {}
 void VOK_NeridController::checkIfFontSizeIsFitting() {}
-void VOK_NeridController::lock(bool) {}

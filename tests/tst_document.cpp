@@ -94,7 +94,7 @@ private Q_SLOTS:
     void controls()
     {
         VOK_NeridController doc;
-        doc.makeWindowControllers();
+        doc.showWindows();
         QMainWindow* w = doc.window();
         auto combo = [w](const char* name) {
             return w->findChild<QComboBox*>(QString::fromLatin1(name));
@@ -125,6 +125,16 @@ private Q_SLOTS:
         QVERIFY(view);
         QCOMPARE(view->dataSource(), &doc);
         QVERIFY(qobject_cast<VOK_ScrollView*>(view->parentWidget()->parentWidget()));
+
+        // The lock is held by the drawer's check box, which the menu command toggles.
+        auto* lockButton = w->findChild<QCheckBox*>(QStringLiteral("lockButton"));
+        QVERIFY(!view->locked());
+        doc.toggleLock();
+        QVERIFY(lockButton->isChecked());
+        QVERIFY(view->locked());
+        // On the box itself: a check box takes clicks on its box and text only.
+        QTest::mouseClick(lockButton, Qt::LeftButton, {}, QPoint(6, lockButton->height() / 2));
+        QVERIFY(!view->locked());
     }
 
     // The search field's menu lists what was searched, newest first, and clears.
