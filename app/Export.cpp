@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -117,13 +118,11 @@ public:
     // RFC 4180: quoted only when it holds a comma, a quote or a line break; quotes doubled.
     void field(QByteArrayView bytes)
     {
-        bool quote = false;
-        for (char c : bytes)
-            if (c == ',' || c == '"' || c == '\n' || c == '\r') {
-                quote = true;
-                break;
-            }
-        if (!quote) {
+        const char* p = bytes.data();
+        const char* end = p + bytes.size();
+        while (p < end && !Special[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p == end) {
             put(bytes);
             return;
         }
@@ -155,66 +154,155 @@ public:
 
 private:
     static constexpr std::size_t Capacity = 1 << 20;
+    static constexpr auto Special = [] {
+        std::array<bool, 256> t{};
+        t[','] = t['"'] = t['\n'] = t['\r'] = true;
+        return t;
+    }();
     int m_fd;
     int m_error = 0;
     std::string m_buffer;
 };
 
+// Writes n as decimal digits, at least width of them; returns the end.
+char* digits(char* at, unsigned long long n, int width)
+{
+    char tmp[24];
+    int len = 0;
+    do {
+        tmp[len++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len < width)
+        tmp[len++] = '0';
+    while (len > 0)
+        *at++ = tmp[--len];
+    return at;
+}
+
+// Days since 1970-01-01 as a proleptic Gregorian date (H. Hinnant's civil_from_days).
+void civilFromDays(long long z, long long& year, unsigned& month, unsigned& day)
+{
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = doy - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = (long long)yoe + era * 400 + (month <= 2);
+}
+
 // ISO 8601 in local time with the UTC offset, whole seconds: 2024-03-05T14:02:11+01:00.
-// Empty for an absent date or one the calendar cannot hold.
+// Empty for an absent date or one the calendar cannot hold. The zone's offset is looked up
+// once per UTC day and kept while it is the same at both ends of that day; on the days of a
+// change every time is converted on its own.
 class DateText
 {
 public:
     QByteArrayView operator()(double t)
     {
-        if (std::isnan(t) || std::fabs(t) > 6.7e16)
+        if (std::isnan(t) || std::fabs(t) > 1e15)
             return {};
-        const auto secs = std::time_t(std::floor(t));
-        if (m_valid && secs == m_last)
-            return QByteArrayView(m_text, m_length);
-        std::tm tm{};
-        if (!localtime_r(&secs, &tm))
+        const auto secs = (long long)std::floor(t);
+        long offset = 0;
+        if (!offsetAt(secs, offset))
             return {};
-        long off = tm.tm_gmtoff;
-        const char sign = off < 0 ? '-' : '+';
-        off = off < 0 ? -off : off;
-        const int n =
-            std::snprintf(m_text, sizeof m_text, "%04lld-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld",
-                          (long long)tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                          tm.tm_min, tm.tm_sec, sign, off / 3600, (off % 3600) / 60);
-        m_length = n > 0 && std::size_t(n) < sizeof m_text ? n : 0;
-        m_last = secs;
-        m_valid = true;
-        return QByteArrayView(m_text, m_length);
+        const long long local = secs + offset;
+        const long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+        const long long inDay = local - days * 86400;
+        long long year;
+        unsigned month, day;
+        civilFromDays(days, year, month, day);
+
+        char* p = m_text;
+        if (year < 0) {
+            *p++ = '-';
+            year = -year;
+        }
+        p = digits(p, (unsigned long long)year, 4);
+        *p++ = '-';
+        p = digits(p, month, 2);
+        *p++ = '-';
+        p = digits(p, day, 2);
+        *p++ = 'T';
+        p = digits(p, (unsigned long long)(inDay / 3600), 2);
+        *p++ = ':';
+        p = digits(p, (unsigned long long)(inDay / 60 % 60), 2);
+        *p++ = ':';
+        p = digits(p, (unsigned long long)(inDay % 60), 2);
+        *p++ = offset < 0 ? '-' : '+';
+        const long a = offset < 0 ? -offset : offset;
+        p = digits(p, (unsigned long long)(a / 3600), 2);
+        *p++ = ':';
+        p = digits(p, (unsigned long long)(a % 3600 / 60), 2);
+        return QByteArrayView(m_text, p - m_text);
     }
 
 private:
+    static bool gmtoff(long long secs, long& offset)
+    {
+        const auto t = std::time_t(secs);
+        std::tm tm{};
+        if (!localtime_r(&t, &tm))
+            return false;
+        offset = tm.tm_gmtoff;
+        return true;
+    }
+
+    bool offsetAt(long long secs, long& offset)
+    {
+        const long long day = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+        Slot& s = m_slots[std::size_t(day) & (m_slots.size() - 1)];
+        if (!s.used || s.day != day) {
+            long first = 0, last = 0;
+            s.used = true;
+            s.day = day;
+            s.steady =
+                gmtoff(day * 86400, first) && gmtoff(day * 86400 + 86399, last) && first == last;
+            s.offset = first;
+        }
+        if (s.steady) {
+            offset = s.offset;
+            return true;
+        }
+        return gmtoff(secs, offset);
+    }
+
+    struct Slot
+    {
+        long long day = 0;
+        long offset = 0;
+        bool used = false;
+        bool steady = false;
+    };
+    std::array<Slot, 4096> m_slots{};
     char m_text[64];
-    qsizetype m_length = 0;
-    std::time_t m_last = 0;
-    bool m_valid = false;
 };
 
 void writeCsv(Output& out, const VOK_FileList& files)
 {
     out.put("name,path,suffix,size,created,changed,owner\n", 44);
     std::vector<QByteArray> owners; // UTF-8 per owner index, made on first use
-    DateText created, changed;
+    DateText dates;
     char number[24];
+    QByteArray path;
     for (const VOK_FilePtr& f : files) {
         out.field(f->nameView());
         out.put(',');
-        out.field(f->pathView());
+        path.clear();
+        f->appendPath(path);
+        out.field(path);
         out.put(',');
         out.field(f->suffixView());
         out.put(',');
         if (f->size() >= 0)
-            out.put(number, std::size_t(std::snprintf(number, sizeof number, "%lld",
-                                                      (long long)f->size())));
+            out.put(number, std::size_t(digits(number, (unsigned long long)f->size(), 1) - number));
         out.put(',');
-        out.put(created(f->created()));
+        out.put(dates(f->created()));
         out.put(',');
-        out.put(changed(f->changed()));
+        out.put(dates(f->changed()));
         out.put(',');
         const std::uint32_t o = f->ownerIndex();
         if (o >= owners.size())
@@ -267,8 +355,10 @@ int Export::run(int argc, char** argv)
                      result.unreadableFolders, result.unreadableFolders == 1 ? "" : "s",
                      request.folder.constData());
 
-    const VOK_FileList files =
-        request.hasSearch ? rep.fileArrayByNameFilter(request.search) : rep.fileArray();
+    VOK_FileList filtered;
+    if (request.hasSearch)
+        filtered = rep.fileArrayByNameFilter(request.search);
+    const VOK_FileList& files = request.hasSearch ? filtered : rep.fileArray();
     Output out(fd);
     writeCsv(out, files);
     out.flush();

@@ -175,10 +175,20 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
     r.folderReadable = e.isReadable();
     r.folderError = e.error();
 
-    // A = D + "/" + P as plain bytes: a D ending in "/" gives a doubled slash.
-    std::string full(dir.constData(), std::size_t(dir.size()));
-    full.push_back('/');
-    const std::size_t base = full.size();
+    // A = D + "/" + P as plain bytes: a D ending in "/" gives a doubled slash. The store
+    // keeps each folder's segment once; levels[d] is the last entry seen at depth d, whose
+    // folder segment is made when its first child comes.
+    const QByteArray rootSegment = dir + '/';
+    const std::uint32_t root =
+        store->addFolder(VOK_FileStore::NoFolder, rootSegment.constData(), rootSegment.size());
+    struct Level
+    {
+        std::size_t start = 0, length = 0;
+        std::uint32_t folder = VOK_FileStore::NoFolder;
+    };
+    std::vector<Level> levels(1);
+    levels[0].folder = root;
+    std::string segment;
     qint64 made = 0;
 
     while (e.next()) {
@@ -190,6 +200,10 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
             e.skipDescendents();
         const std::string& P = e.relativePath();
         const std::size_t nameStart = e.nameStart();
+        const std::size_t depth = e.depth();
+        if (levels.size() <= depth)
+            levels.resize(depth + 1);
+        levels[depth] = Level{nameStart, P.size() - nameStart, VOK_FileStore::NoFolder};
         if (!F && e.isFolder())
             continue;
         if (!I && (P[0] == '.' || P[nameStart] == '.')) {
@@ -199,10 +213,14 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
             continue;
         }
 
-        full.resize(base);
-        full.append(P);
-        VOK_File& f = store->append();
-        f.assignPath(full.data(), full.size(), base + nameStart);
+        Level& parent = levels[depth - 1];
+        if (parent.folder == VOK_FileStore::NoFolder) {
+            segment.assign(P, parent.start, parent.length);
+            segment.push_back('/');
+            parent.folder =
+                store->addFolder(levels[depth - 2].folder, segment.data(), segment.size());
+        }
+        VOK_File& f = store->appendEntry(parent.folder, P.data() + nameStart, P.size() - nameStart);
         const DirectoryEnumerator::Attributes& a = e.attributes();
         if (a.valid) {
             f.setSize(a.size);

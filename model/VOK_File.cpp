@@ -4,8 +4,15 @@
 #include <QHash>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <new>
+#include <sys/mman.h>
+#include <type_traits>
+#include <unistd.h>
 
 namespace {
 
@@ -24,25 +31,101 @@ bool isAscii(const QString& s)
 
 } // namespace
 
+VOK_FileStore::Buffer::~Buffer()
+{
+    if (mapped)
+        ::munmap(data, capacity);
+    else
+        std::free(data);
+}
+
+void VOK_FileStore::Buffer::reserve(std::size_t bytes)
+{
+    if (bytes <= capacity)
+        return;
+    // Past this size a block is mapped on its own and moved by the kernel when it grows.
+    constexpr std::size_t MapFrom = 256 * 1024;
+    if (bytes < MapFrom) {
+        char* p = static_cast<char*>(std::realloc(data, bytes));
+        if (!p)
+            throw std::bad_alloc();
+        data = p;
+        capacity = bytes;
+        return;
+    }
+    const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    bytes = (bytes + page - 1) / page * page;
+    void* p =
+        mapped ? ::mremap(data, capacity, bytes, MREMAP_MAYMOVE)
+               : ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    if (!mapped) {
+        if (size > 0)
+            std::memcpy(p, data, size);
+        std::free(data);
+        mapped = true;
+    }
+    data = static_cast<char*>(p);
+    capacity = bytes;
+}
+
+char* VOK_FileStore::Buffer::grow(std::size_t bytes)
+{
+    if (size + bytes > capacity)
+        reserve(std::max({size + bytes, capacity + capacity / 2, std::size_t(256)}));
+    char* at = data + size;
+    size += bytes;
+    return at;
+}
+
 VOK_FileStore::VOK_FileStore()
 {
     m_owners.append(QString());
 }
 
+VOK_FileStore::~VOK_FileStore() = default;
+
 void VOK_FileStore::reserve(std::size_t records, std::size_t bytes)
 {
-    m_records.reserve(records);
-    m_bytes.reserve(qsizetype(bytes));
+    m_records.reserve(records * sizeof(VOK_File));
+    m_bytes.reserve(bytes);
 }
 
 VOK_File& VOK_FileStore::append()
 {
-    VOK_File& f = m_records.emplace_back();
-    f.m_store = this;
+    VOK_File& f = appendEntry(NoFolder, nullptr, 0);
+    f.m_flags = 0;
     const double t = now();
     f.m_created = t;
     f.m_changed = t;
     return f;
+}
+
+std::uint32_t VOK_FileStore::addFolder(std::uint32_t parent, const char* segment,
+                                       std::size_t length)
+{
+    m_folders.push_back(Folder{parent, appendBytes(segment, length), std::uint32_t(length)});
+    return std::uint32_t(m_folders.size() - 1);
+}
+
+VOK_File& VOK_FileStore::appendEntry(std::uint32_t folder, const char* name, std::size_t length)
+{
+    // VOK_File is trivially copyable, so the array may move as raw bytes.
+    static_assert(std::is_trivially_copyable_v<VOK_File>);
+    auto* f = new (m_records.grow(sizeof(VOK_File))) VOK_File;
+    f->m_store = this;
+    f->m_folder = folder;
+    f->m_flags = VOK_File::ComposedPath;
+    length = std::min<std::size_t>(length, 0xFFFF); // a file system name is at most 255 bytes
+    f->m_nameOff = appendBytes(name, length);
+    f->m_nameLen = std::uint16_t(length);
+    for (std::size_t i = length; i > 0; --i)
+        if (name[i - 1] == '.') {
+            f->m_suffixLen = std::uint16_t(length - i);
+            break;
+        }
+    return *f;
 }
 
 std::uint32_t VOK_FileStore::ownerIndex(const QString& name)
@@ -59,22 +142,46 @@ std::uint32_t VOK_FileStore::ownerIndex(const QString& name)
 VOK_FileList VOK_FileStore::list(const std::shared_ptr<VOK_FileStore>& store)
 {
     VOK_FileList out;
-    out.reserve(store->m_records.size());
-    for (VOK_File& f : store->m_records)
-        out.emplace_back(store, &f);
+    const std::size_t n = store->count();
+    out.reserve(n);
+    VOK_File* r = store->records();
+    for (std::size_t i = 0; i < n; ++i)
+        out.emplace_back(store, r + i);
     return out;
 }
 
 std::size_t VOK_FileStore::bytesUsed() const
 {
-    return m_records.capacity() * sizeof(VOK_File) + std::size_t(m_bytes.capacity());
+    return m_records.capacity + m_bytes.capacity + m_folders.capacity() * sizeof(Folder);
 }
 
 std::uint32_t VOK_FileStore::appendBytes(const char* data, std::size_t length)
 {
-    const auto off = std::uint32_t(m_bytes.size());
-    m_bytes.append(data, qsizetype(length));
+    const auto off = std::uint32_t(m_bytes.size);
+    if (length > 0)
+        std::memcpy(m_bytes.grow(length), data, length);
     return off;
+}
+
+void VOK_FileStore::appendPath(QByteArray& out, std::uint32_t folder) const
+{
+    // Segments from the outermost folder in; folders are few and shallow.
+    std::uint32_t chain[64];
+    std::size_t n = 0;
+    for (std::uint32_t f = folder; f != NoFolder && n < 64; f = m_folders[f].parent)
+        chain[n++] = f;
+    if (n == 64 && m_folders[chain[63]].parent != NoFolder) {
+        std::vector<std::uint32_t> deep;
+        for (std::uint32_t f = folder; f != NoFolder; f = m_folders[f].parent)
+            deep.push_back(f);
+        for (auto it = deep.rbegin(); it != deep.rend(); ++it)
+            out.append(m_bytes.data + m_folders[*it].off, qsizetype(m_folders[*it].len));
+        return;
+    }
+    while (n > 0) {
+        const Folder& f = m_folders[chain[--n]];
+        out.append(m_bytes.data + f.off, qsizetype(f.len));
+    }
 }
 
 VOK_FilePtr VOK_File::create()
@@ -84,80 +191,115 @@ VOK_FilePtr VOK_File::create()
     return VOK_FilePtr(store, &store->at(0));
 }
 
-QString VOK_File::text(std::uint32_t off, std::uint32_t len) const
+QByteArrayView VOK_File::view(std::uint32_t off, std::uint32_t len) const
 {
     if (!m_store || len == 0)
-        return QString();
-    return QString::fromUtf8(m_store->m_bytes.constData() + off, qsizetype(len));
+        return QByteArrayView();
+    return QByteArrayView(m_store->m_bytes.data + off, qsizetype(len));
 }
 
-QString VOK_File::name() const
+QByteArray VOK_File::bytes(std::uint32_t off, std::uint32_t len) const
 {
-    return text(m_nameOff, m_nameLen);
+    return view(off, len).toByteArray();
 }
+
+namespace {
+QString fromBytes(QByteArrayView b)
+{
+    return b.isEmpty() ? QString() : QString::fromUtf8(b);
+}
+} // namespace
 
 QByteArray VOK_File::nameBytes() const
 {
-    return m_store ? m_store->m_bytes.mid(m_nameOff, m_nameLen) : QByteArray();
+    return nameView().toByteArray();
 }
 
 QByteArrayView VOK_File::nameView() const
 {
-    return m_store ? QByteArrayView(m_store->m_bytes.constData() + m_nameOff, m_nameLen)
-                   : QByteArrayView();
+    if (m_store && (m_flags & NameOverride)) {
+        const auto it = m_store->m_overrides.constFind(
+            VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::Name));
+        return it == m_store->m_overrides.cend() ? QByteArrayView() : QByteArrayView(*it);
+    }
+    return view(m_nameOff, m_nameLen);
 }
 
-QByteArrayView VOK_File::pathView() const
+QString VOK_File::name() const
 {
-    return m_store ? QByteArrayView(m_store->m_bytes.constData() + m_pathOff, m_pathLen)
-                   : QByteArrayView();
+    return fromBytes(nameView());
 }
 
 QByteArrayView VOK_File::suffixView() const
 {
-    return m_store ? QByteArrayView(m_store->m_bytes.constData() + m_suffixOff, m_suffixLen)
-                   : QByteArrayView();
-}
-
-void VOK_File::setName(const QString& name)
-{
-    const QByteArray b = name.toUtf8();
-    m_nameOff = m_store->appendBytes(b.constData(), std::size_t(b.size()));
-    m_nameLen = std::uint32_t(b.size());
+    if (m_store && (m_flags & SuffixOverride)) {
+        const auto it = m_store->m_overrides.constFind(
+            VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::Suffix));
+        return it == m_store->m_overrides.cend() ? QByteArrayView() : QByteArrayView(*it);
+    }
+    return view(m_nameOff + m_nameLen - m_suffixLen, m_suffixLen);
 }
 
 QString VOK_File::suffix() const
 {
-    return text(m_suffixOff, m_suffixLen);
+    return fromBytes(suffixView());
+}
+
+void VOK_File::detachFromName()
+{
+    const std::size_t index = std::size_t(this - m_store->records());
+    if (m_flags & ComposedPath) {
+        m_store->m_overrides.insert(VOK_FileStore::overrideKey(index, Field::Path), pathBytes());
+        m_flags = std::uint8_t((m_flags & ~ComposedPath) | PathOverride);
+    }
+    if (!(m_flags & SuffixOverride) && m_suffixLen > 0) {
+        m_store->m_overrides.insert(VOK_FileStore::overrideKey(index, Field::Suffix),
+                                    suffixView().toByteArray());
+        m_flags |= SuffixOverride;
+    }
+    m_suffixLen = 0;
+}
+
+void VOK_File::setName(const QString& name)
+{
+    // Path and suffix are fields of their own: they keep their values.
+    detachFromName();
+    const QByteArray b = name.toUtf8();
+    const std::size_t index = std::size_t(this - m_store->records());
+    if (b.size() > 0xFFFF) {
+        m_store->m_overrides.insert(VOK_FileStore::overrideKey(index, Field::Name), b);
+        m_flags |= NameOverride;
+        m_nameLen = 0;
+        return;
+    }
+    m_store->m_overrides.remove(VOK_FileStore::overrideKey(index, Field::Name));
+    m_flags &= std::uint8_t(~NameOverride);
+    m_nameOff = m_store->appendBytes(b.constData(), std::size_t(b.size()));
+    m_nameLen = std::uint16_t(b.size());
 }
 
 void VOK_File::setSuffix(const QString& suffix)
 {
-    const QByteArray b = suffix.toUtf8();
-    m_suffixOff = m_store->appendBytes(b.constData(), std::size_t(b.size()));
-    m_suffixLen = std::uint32_t(b.size());
+    const std::size_t index = std::size_t(this - m_store->records());
+    m_store->m_overrides.insert(VOK_FileStore::overrideKey(index, Field::Suffix), suffix.toUtf8());
+    m_flags |= SuffixOverride;
+    m_suffixLen = 0;
 }
 
 QString VOK_File::HFSType() const
 {
     if (!m_store)
         return QString();
-    const auto index = std::uint32_t(this - m_store->m_records.data());
-    for (const auto& [i, type] : m_store->m_hfsTypes)
-        if (i == index)
-            return type;
-    return QString();
+    const auto it = m_store->m_overrides.constFind(
+        VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::HFSType));
+    return it == m_store->m_overrides.cend() ? QString() : QString::fromUtf8(*it);
 }
 
 void VOK_File::setHFSType(const QString& type)
 {
-    const auto index = std::uint32_t(this - m_store->m_records.data());
-    for (auto& entry : m_store->m_hfsTypes)
-        if (entry.first == index) {
-            entry.second = type;
-            return;
-        }
-    m_store->m_hfsTypes.emplace_back(index, type);
+    m_store->m_overrides.insert(
+        VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::HFSType),
+        type.toUtf8());
 }
 
 QString VOK_File::owner() const
@@ -168,41 +310,65 @@ QString VOK_File::owner() const
 
 void VOK_File::setOwner(const QString& owner)
 {
-    m_owner = m_store->ownerIndex(owner);
+    setOwnerIndex(m_store->ownerIndex(owner));
+}
+
+void VOK_File::setOwnerIndex(std::uint32_t index)
+{
+    m_owner = index <= 0xFFFF ? std::uint16_t(index) : 0;
 }
 
 QString VOK_File::path() const
 {
-    return text(m_pathOff, m_pathLen);
+    return fromBytes(pathBytes());
 }
 
 QByteArray VOK_File::pathBytes() const
 {
-    return m_store ? m_store->m_bytes.mid(m_pathOff, m_pathLen) : QByteArray();
+    QByteArray out;
+    appendPath(out);
+    return out;
+}
+
+void VOK_File::appendPath(QByteArray& out) const
+{
+    if (!m_store)
+        return;
+    if (m_flags & PathOverride) {
+        out.append(m_store->m_overrides.value(
+            VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::Path)));
+    } else if (m_flags & ComposedPath) {
+        m_store->appendPath(out, m_folder);
+        out.append(nameView());
+    }
 }
 
 void VOK_File::setPath(const QString& path)
 {
-    const QByteArray b = path.toUtf8();
-    m_pathOff = m_store->appendBytes(b.constData(), std::size_t(b.size()));
-    m_pathLen = std::uint32_t(b.size());
+    m_store->m_overrides.insert(
+        VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::Path),
+        path.toUtf8());
+    m_flags = std::uint8_t((m_flags & ~ComposedPath) | PathOverride);
 }
 
 void VOK_File::assignPath(const char* fullPath, std::size_t length, std::size_t nameStart)
 {
-    m_pathOff = m_store->appendBytes(fullPath, length);
-    m_pathLen = std::uint32_t(length);
-    m_nameOff = m_pathOff + std::uint32_t(nameStart);
-    m_nameLen = std::uint32_t(length - nameStart);
-    m_suffixOff = m_nameOff + m_nameLen;
+    const std::size_t index = std::size_t(this - m_store->records());
+    for (Field f : {Field::Path, Field::Name, Field::Suffix})
+        m_store->m_overrides.remove(VOK_FileStore::overrideKey(index, f));
+    m_folder = nameStart > 0 ? m_store->addFolder(VOK_FileStore::NoFolder, fullPath, nameStart)
+                             : VOK_FileStore::NoFolder;
+    const char* name = fullPath + nameStart;
+    const std::size_t nameLength = std::min<std::size_t>(length - nameStart, 0xFFFF);
+    m_nameOff = m_store->appendBytes(name, nameLength);
+    m_nameLen = std::uint16_t(nameLength);
     m_suffixLen = 0;
-    for (std::size_t i = length; i > nameStart; --i) {
-        if (fullPath[i - 1] == '.') {
-            m_suffixOff = m_pathOff + std::uint32_t(i);
-            m_suffixLen = std::uint32_t(length - i);
+    for (std::size_t i = nameLength; i > 0; --i)
+        if (name[i - 1] == '.') {
+            m_suffixLen = std::uint16_t(nameLength - i);
             break;
         }
-    }
+    m_flags = std::uint8_t((m_flags & FolderFlag) | ComposedPath);
 }
 
 void VOK_File::setFolder(bool folder)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -89,13 +90,14 @@ public:
     QString owner() const;
     void setOwner(const QString& owner);
     // Index into the store's owner table (0 is the empty name); the scanner's fast path.
-    void setOwnerIndex(std::uint32_t index) { m_owner = index; }
+    void setOwnerIndex(std::uint32_t index);
     std::uint32_t ownerIndex() const { return m_owner; }
 
     // The path's exact bytes are what opening, dragging and exporting use; path() is for display.
     QString path() const;
     QByteArray pathBytes() const;
-    QByteArrayView pathView() const;
+    // Appends the path's exact bytes to out, without a QByteArray of its own.
+    void appendPath(QByteArray& out) const;
     QByteArrayView suffixView() const;
     void setPath(const QString& path);
     // The scanner's fast path: stores the full path once and makes the name (the bytes from
@@ -108,7 +110,7 @@ public:
     void setChanged(double secondsSince1970) { m_changed = secondsSince1970; }
 
     std::uint32_t mode() const { return m_mode; }
-    void setMode(std::uint32_t mode) { m_mode = mode; }
+    void setMode(std::uint32_t mode) { m_mode = std::uint16_t(mode); }
     // The folder test that follows a final symbolic link.
     bool isFolder() const { return m_flags & FolderFlag; }
     void setFolder(bool folder);
@@ -164,10 +166,24 @@ private:
     friend class VOK_FileStore;
     enum Flags : std::uint8_t
     {
-        FolderFlag = 1
+        FolderFlag = 1,
+        ComposedPath = 2, // path = the folder's segments + name
+        PathOverride = 4, // path, long name or suffix held in the store's override table
+        NameOverride = 8,
+        SuffixOverride = 16,
+    };
+    enum class Field : std::uint8_t
+    {
+        Path,
+        Name,
+        Suffix,
+        HFSType
     };
 
-    QString text(std::uint32_t off, std::uint32_t len) const;
+    QByteArray bytes(std::uint32_t off, std::uint32_t len) const;
+    QByteArrayView view(std::uint32_t off, std::uint32_t len) const;
+    // Keeps the current path and suffix as they are before the name changes.
+    void detachFromName();
 
     // Per-frame fields.
     float m_x = 0, m_y = 0, m_orig_x = 0, m_orig_y = 0, m_force_x = 0, m_force_y = 0;
@@ -177,8 +193,13 @@ private:
     qint64 m_size = 0;
     double m_created = 0, m_changed = 0;
     VOK_FileStore* m_store = nullptr;
-    std::uint32_t m_pathOff = 0, m_pathLen = 0, m_nameOff = 0, m_nameLen = 0;
-    std::uint32_t m_suffixOff = 0, m_suffixLen = 0, m_owner = 0, m_mode = 0;
+    // The name is a run of the store's bytes, the suffix its last m_suffixLen bytes, the path
+    // the folder's segments followed by the name. Owner index and mode fit 16 bits (st_mode
+    // does; a scan with more than 65,535 distinct owners shows the rest as absent).
+    std::uint32_t m_folder = ~0u;
+    std::uint32_t m_nameOff = 0;
+    std::uint16_t m_nameLen = 0, m_suffixLen = 0;
+    std::uint16_t m_owner = 0, m_mode = 0;
 };
 
 // All records of one scan, in one array, and their strings in one buffer.
@@ -188,17 +209,25 @@ class VOK_FileStore
 {
 public:
     VOK_FileStore();
+    ~VOK_FileStore();
     VOK_FileStore(const VOK_FileStore&) = delete;
     VOK_FileStore& operator=(const VOK_FileStore&) = delete;
 
     void reserve(std::size_t records, std::size_t bytes);
     // A fresh record at the end; the reference holds until the next append.
     VOK_File& append();
-    std::size_t count() const { return m_records.size(); }
-    VOK_File& at(std::size_t i) { return m_records[i]; }
+    std::size_t count() const { return m_records.size / sizeof(VOK_File); }
+    VOK_File& at(std::size_t i) { return records()[i]; }
 
     // Index of an account name in the owner table, added when new.
     std::uint32_t ownerIndex(const QString& name);
+
+    // The scanner's fast path. A folder is a segment of path bytes, ending in '/', below its
+    // parent (NoFolder for the first segment); a record made by appendEntry has the path of its
+    // folder followed by its name, the suffix after the name's last '.', the times unset.
+    static constexpr std::uint32_t NoFolder = ~0u;
+    std::uint32_t addFolder(std::uint32_t parent, const char* segment, std::size_t length);
+    VOK_File& appendEntry(std::uint32_t folder, const char* name, std::size_t length);
 
     // Every record, in order, each sharing the store's counter.
     static VOK_FileList list(const std::shared_ptr<VOK_FileStore>& store);
@@ -207,10 +236,35 @@ public:
 
 private:
     friend class VOK_File;
-    std::uint32_t appendBytes(const char* data, std::size_t length);
 
-    std::vector<VOK_File> m_records;
-    QByteArray m_bytes;
+    // Grows by realloc while small and by mremap once large, so growing never holds the old
+    // and the new block at once and capacity that is never written costs no memory.
+    struct Buffer
+    {
+        char* data = nullptr;
+        std::size_t size = 0, capacity = 0;
+        bool mapped = false;
+        ~Buffer();
+        void reserve(std::size_t bytes);
+        char* grow(std::size_t bytes); // room for bytes more at the end; size includes them
+    };
+    struct Folder
+    {
+        std::uint32_t parent, off, len;
+    };
+
+    VOK_File* records() { return reinterpret_cast<VOK_File*>(m_records.data); }
+    const VOK_File* records() const { return reinterpret_cast<const VOK_File*>(m_records.data); }
+    std::uint32_t appendBytes(const char* data, std::size_t length);
+    void appendPath(QByteArray& out, std::uint32_t folder) const;
+    static std::uint64_t overrideKey(std::size_t index, VOK_File::Field field)
+    {
+        return (std::uint64_t(index) << 8) | std::uint64_t(field);
+    }
+
+    Buffer m_records;
+    Buffer m_bytes;
+    std::vector<Folder> m_folders;
     QStringList m_owners;
-    std::vector<std::pair<std::uint32_t, QString>> m_hfsTypes; // record index, type; rare
+    QHash<std::uint64_t, QByteArray> m_overrides; // set through setters; rare
 };

@@ -114,6 +114,37 @@ private Q_SLOTS:
         QVERIFY(r.out.contains(QByteArray("\ncaf\xe9.txt," + m_dir + "/caf\xe9.txt,txt,5,")));
     }
 
+    // Local time with the offset in force at that moment, around both changes of 2024.
+    void dates_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("before spring change")
+            << 1711846799.9 << QByteArray("2024-03-31T01:59:59+01:00");
+        QTest::newRow("after spring change")
+            << 1711846800.0 << QByteArray("2024-03-31T03:00:00+02:00");
+        QTest::newRow("before autumn change")
+            << 1729990799.0 << QByteArray("2024-10-27T02:59:59+02:00");
+        QTest::newRow("after autumn change")
+            << 1729990800.0 << QByteArray("2024-10-27T02:00:00+01:00");
+        QTest::newRow("summer") << 1720000000.0 << QByteArray("2024-07-03T11:46:40+02:00");
+        QTest::newRow("before 1970") << -31536000.0 << QByteArray("1969-01-01T01:00:00+01:00");
+        QTest::newRow("last second of 1969") << -0.5 << QByteArray("1970-01-01T00:59:59+01:00");
+    }
+    void dates()
+    {
+        QFETCH(double, time);
+        QFETCH(QByteArray, text);
+        const QString dir = m_tmp.path() + QStringLiteral("/dates");
+        const QString file = NeridTest::makeFile(dir, QStringLiteral("f"));
+        NeridTest::setTimes(file, time);
+        const Run r = run({QStringLiteral("--export"), QStringLiteral("-"), dir});
+        QCOMPARE(r.exitCode, 0);
+        const QList<QByteArray> fields = r.out.split('\n').value(1).split(',');
+        QCOMPARE(fields.size(), 7);
+        QCOMPARE(fields[5], text);
+    }
+
     void toFileAndSearch()
     {
         const QString file = m_tmp.path() + QStringLiteral("/out.csv");
