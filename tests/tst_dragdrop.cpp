@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -38,6 +39,49 @@ QMimeData* mimeWithUrls(const QList<QUrl>& urls)
 QUrl local(const QString& path)
 {
     return QUrl::fromLocalFile(path);
+}
+
+// Starts the drag out on a button press, as the plot's pointer handling does.
+struct DragOnPress : QObject
+{
+    VOK_KelView* view = nullptr;
+    bool dragged = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == view && event->type() == QEvent::MouseButtonPress && !dragged) {
+            dragged = true;
+            view->startDragOut();
+            return true;
+        }
+        return false;
+    }
+};
+
+// A drop target in a process of its own: keeps what a drop carries.
+class DropTarget : public QWidget
+{
+public:
+    DropTarget() { setAcceptDrops(true); }
+    QList<QUrl> urls;
+    QString text;
+    bool dropped = false;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent* event) override
+    {
+        urls = event->mimeData()->urls();
+        text = event->mimeData()->text();
+        dropped = true;
+        event->acceptProposedAction();
+    }
+};
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("ready\n");
 }
 
 } // namespace
@@ -272,6 +316,61 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("sentinel"));
         QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasUrls());
         list.clear();
+    }
+
+    // The two ends of a drag between processes under a real X server; tests/drag_out.sh runs
+    // them and moves the pointer from the plot to the target with xdotool.
+    void dragSourceProcess()
+    {
+        const QString ready = qEnvironmentVariable("NERID_DRAG_SOURCE_READY");
+        if (ready.isEmpty())
+            QSKIP("run by tests/drag_out.sh under Xvfb");
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        list.push_back(record("/srv/drag/one a.txt", true));
+        list.push_back(record("/srv/drag/left out", false));
+        list.push_back(record("/srv/drag/#two", true));
+        list.push_back(record("/srv/drag/caf\xe9", true));
+        VOK_KelView view;
+        view.setDataSource(&doc);
+        view.setGeometry(0, 0, 400, 300);
+        DragOnPress starter;
+        starter.view = &view;
+        view.installEventFilter(&starter);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        Log::Capture capture;
+        touch(ready);
+        QTRY_VERIFY_WITH_TIMEOUT(starter.dragged, 30000);
+        // The target asks for the data after the drop: keep answering until it has it.
+        const QString received = qEnvironmentVariable("NERID_DROP_TARGET_OUT");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(received), 30000);
+        QStringList lines;
+        for (const QString& line : capture.lines()) {
+            if (line.startsWith(QLatin1String("drag out: ")))
+                lines.append(line);
+        }
+        QCOMPARE(lines, (QStringList{QStringLiteral("drag out: /srv/drag/one a.txt"),
+                                     QStringLiteral("drag out: /srv/drag/#two"),
+                                     QStringLiteral("drag out: /srv/drag/caf\uFFFD")}));
+        list.clear();
+    }
+    void dropTargetProcess()
+    {
+        const QString out = qEnvironmentVariable("NERID_DROP_TARGET_OUT");
+        if (out.isEmpty())
+            QSKIP("run by tests/drag_out.sh under Xvfb");
+        DropTarget target;
+        target.setGeometry(700, 100, 150, 150);
+        target.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&target));
+        touch(out + QStringLiteral(".ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(target.dropped, 30000);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (const QUrl& url : target.urls)
+            f.write(url.toEncoded() + '\n');
+        f.write("text: " + target.text.toUtf8() + '\n');
     }
 
 private:

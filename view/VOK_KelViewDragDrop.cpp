@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QPainter>
-#include <QPointer>
 
 #include <sys/stat.h>
 
@@ -202,13 +201,13 @@ void VOK_KelView::startDragOut()
         painter.drawText(badge, Qt::AlignCenter, count);
     }
 
-    QPointer<QDrag> drag = new QDrag(this);
+    // Not deleted here: the receiver asks for the data after the drop, when exec has returned
+    // already; the platform lets go of the drag once the transfer is over, the view at the latest.
+    auto* drag = new QDrag(this);
     drag->setMimeData(data.release());
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(0, edge));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    if (drag)
-        drag->deleteLater();
     for (const VOK_FilePtr& record : records)
         Log::log("drag out: %@", record->path());
 }
