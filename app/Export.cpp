@@ -135,6 +135,24 @@ public:
         put('"');
     }
 
+    // The record's path as a field, written straight into the buffer.
+    void pathField(const VOK_File& f)
+    {
+        const std::size_t start = m_buffer.size();
+        f.appendPath(m_buffer);
+        const char* p = m_buffer.data() + start;
+        const char* end = m_buffer.data() + m_buffer.size();
+        while (p < end && !Special[static_cast<unsigned char>(*p)])
+            ++p;
+        if (p != end) {
+            const std::string raw = m_buffer.substr(start);
+            m_buffer.resize(start);
+            field(QByteArrayView(raw.data(), qsizetype(raw.size())));
+        } else if (m_buffer.size() >= Capacity) {
+            flush();
+        }
+    }
+
     bool flush()
     {
         std::size_t done = 0;
@@ -164,20 +182,38 @@ private:
     std::string m_buffer;
 };
 
+constexpr char Pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
 // Writes n as decimal digits, at least width of them; returns the end.
 char* digits(char* at, unsigned long long n, int width)
 {
     char tmp[24];
-    int len = 0;
-    do {
-        tmp[len++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (len < width)
-        tmp[len++] = '0';
-    while (len > 0)
-        *at++ = tmp[--len];
-    return at;
+    char* p = tmp + sizeof tmp;
+    while (n >= 100) {
+        p -= 2;
+        std::memcpy(p, Pairs + 2 * (n % 100), 2);
+        n /= 100;
+    }
+    if (n >= 10) {
+        p -= 2;
+        std::memcpy(p, Pairs + 2 * n, 2);
+    } else {
+        *--p = char('0' + n);
+    }
+    while (tmp + sizeof tmp - p < width)
+        *--p = '0';
+    const std::size_t len = std::size_t(tmp + sizeof tmp - p);
+    std::memcpy(at, p, len);
+    return at + len;
+}
+
+char* twoDigits(char* at, unsigned n)
+{
+    std::memcpy(at, Pairs + 2 * n, 2);
+    return at + 2;
 }
 
 // Days since 1970-01-01 as a proleptic Gregorian date (H. Hinnant's civil_from_days).
@@ -212,35 +248,49 @@ public:
         const long long local = secs + offset;
         const long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
         const long long inDay = local - days * 86400;
-        long long year;
-        unsigned month, day;
-        civilFromDays(days, year, month, day);
-
         char* p = m_text;
-        if (year < 0) {
-            *p++ = '-';
-            year = -year;
-        }
-        p = digits(p, (unsigned long long)year, 4);
-        *p++ = '-';
-        p = digits(p, month, 2);
-        *p++ = '-';
-        p = digits(p, day, 2);
+        p = dateOf(days, p);
         *p++ = 'T';
-        p = digits(p, (unsigned long long)(inDay / 3600), 2);
+        p = twoDigits(p, unsigned(inDay / 3600));
         *p++ = ':';
-        p = digits(p, (unsigned long long)(inDay / 60 % 60), 2);
+        p = twoDigits(p, unsigned(inDay / 60 % 60));
         *p++ = ':';
-        p = digits(p, (unsigned long long)(inDay % 60), 2);
+        p = twoDigits(p, unsigned(inDay % 60));
         *p++ = offset < 0 ? '-' : '+';
         const long a = offset < 0 ? -offset : offset;
-        p = digits(p, (unsigned long long)(a / 3600), 2);
+        p = twoDigits(p, unsigned(a / 3600 % 100));
         *p++ = ':';
-        p = digits(p, (unsigned long long)(a % 3600 / 60), 2);
+        p = twoDigits(p, unsigned(a % 3600 / 60));
         return QByteArrayView(m_text, p - m_text);
     }
 
 private:
+    // YYYY-MM-DD of a local day, remembered for the days seen last.
+    char* dateOf(long long days, char* at)
+    {
+        Day& d = m_days[std::size_t(days) & (m_days.size() - 1)];
+        if (!d.used || d.days != days) {
+            long long year;
+            unsigned month, day;
+            civilFromDays(days, year, month, day);
+            char* p = d.text;
+            if (year < 0) {
+                *p++ = '-';
+                year = -year;
+            }
+            p = digits(p, (unsigned long long)year, 4);
+            *p++ = '-';
+            p = twoDigits(p, month);
+            *p++ = '-';
+            p = twoDigits(p, day);
+            d.length = std::uint8_t(p - d.text);
+            d.days = days;
+            d.used = true;
+        }
+        std::memcpy(at, d.text, d.length);
+        return at + d.length;
+    }
+
     static bool gmtoff(long long secs, long& offset)
     {
         const auto t = std::time_t(secs);
@@ -277,7 +327,15 @@ private:
         bool used = false;
         bool steady = false;
     };
+    struct Day
+    {
+        long long days = 0;
+        char text[24];
+        std::uint8_t length = 0;
+        bool used = false;
+    };
     std::array<Slot, 4096> m_slots{};
+    std::array<Day, 4096> m_days{};
     char m_text[64];
 };
 
@@ -287,13 +345,10 @@ void writeCsv(Output& out, const VOK_FileList& files)
     std::vector<QByteArray> owners; // UTF-8 per owner index, made on first use
     DateText dates;
     char number[24];
-    QByteArray path;
     for (const VOK_FilePtr& f : files) {
         out.field(f->nameView());
         out.put(',');
-        path.clear();
-        f->appendPath(path);
-        out.field(path);
+        out.pathField(*f);
         out.put(',');
         out.field(f->suffixView());
         out.put(',');

@@ -163,7 +163,19 @@ std::uint32_t VOK_FileStore::appendBytes(const char* data, std::size_t length)
     return off;
 }
 
-void VOK_FileStore::appendPath(QByteArray& out, std::uint32_t folder) const
+namespace {
+void appendTo(QByteArray& out, const char* data, std::size_t length)
+{
+    out.append(data, qsizetype(length));
+}
+void appendTo(std::string& out, const char* data, std::size_t length)
+{
+    out.append(data, length);
+}
+} // namespace
+
+template <typename Bytes>
+void VOK_FileStore::appendFolderPath(Bytes& out, std::uint32_t folder) const
 {
     // Segments from the outermost folder in; folders are few and shallow.
     std::uint32_t chain[64];
@@ -175,12 +187,25 @@ void VOK_FileStore::appendPath(QByteArray& out, std::uint32_t folder) const
         for (std::uint32_t f = folder; f != NoFolder; f = m_folders[f].parent)
             deep.push_back(f);
         for (auto it = deep.rbegin(); it != deep.rend(); ++it)
-            out.append(m_bytes.data + m_folders[*it].off, qsizetype(m_folders[*it].len));
+            appendTo(out, m_bytes.data + m_folders[*it].off, m_folders[*it].len);
         return;
     }
     while (n > 0) {
         const Folder& f = m_folders[chain[--n]];
-        out.append(m_bytes.data + f.off, qsizetype(f.len));
+        appendTo(out, m_bytes.data + f.off, f.len);
+    }
+}
+
+template <typename Bytes> void VOK_FileStore::appendPathOf(const VOK_File& f, Bytes& out) const
+{
+    if (f.m_flags & VOK_File::PathOverride) {
+        const QByteArray b =
+            m_overrides.value(overrideKey(std::size_t(&f - records()), VOK_File::Field::Path));
+        appendTo(out, b.constData(), std::size_t(b.size()));
+    } else if (f.m_flags & VOK_File::ComposedPath) {
+        appendFolderPath(out, f.m_folder);
+        const QByteArrayView name = f.nameView();
+        appendTo(out, name.data(), std::size_t(name.size()));
     }
 }
 
@@ -332,15 +357,14 @@ QByteArray VOK_File::pathBytes() const
 
 void VOK_File::appendPath(QByteArray& out) const
 {
-    if (!m_store)
-        return;
-    if (m_flags & PathOverride) {
-        out.append(m_store->m_overrides.value(
-            VOK_FileStore::overrideKey(std::size_t(this - m_store->records()), Field::Path)));
-    } else if (m_flags & ComposedPath) {
-        m_store->appendPath(out, m_folder);
-        out.append(nameView());
-    }
+    if (m_store)
+        m_store->appendPathOf(*this, out);
+}
+
+void VOK_File::appendPath(std::string& out) const
+{
+    if (m_store)
+        m_store->appendPathOf(*this, out);
 }
 
 void VOK_File::setPath(const QString& path)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class VOK_File;
@@ -98,6 +99,7 @@ public:
     QByteArray pathBytes() const;
     // Appends the path's exact bytes to out, without a QByteArray of its own.
     void appendPath(QByteArray& out) const;
+    void appendPath(std::string& out) const;
     QByteArrayView suffixView() const;
     void setPath(const QString& path);
     // The scanner's fast path: stores the full path once and makes the name (the bytes from
@@ -256,7 +258,8 @@ private:
     VOK_File* records() { return reinterpret_cast<VOK_File*>(m_records.data); }
     const VOK_File* records() const { return reinterpret_cast<const VOK_File*>(m_records.data); }
     std::uint32_t appendBytes(const char* data, std::size_t length);
-    void appendPath(QByteArray& out, std::uint32_t folder) const;
+    template <typename Bytes> void appendFolderPath(Bytes& out, std::uint32_t folder) const;
+    template <typename Bytes> void appendPathOf(const VOK_File& f, Bytes& out) const;
     static std::uint64_t overrideKey(std::size_t index, VOK_File::Field field)
     {
         return (std::uint64_t(index) << 8) | std::uint64_t(field);
