@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QVariant>
 
@@ -156,7 +157,22 @@ public:
     quint64 listGeneration() const { return m_listGeneration; }
 
     // --- Selection and filter commands, label font sizes --------------------------------------
+    // Adds to the selection every record of objects() whose drawn position lies in rect (plot
+    // coordinates, left and lower edges inside, right and upper edges outside). No layout, no
+    // redraw: the caller redraws.
+    void selectionByRect(const QRectF& rect);
+    // The selection filter is on: objects() holds only selected records.
+    bool selectionFilter() const { return m_selectionFilter; }
+    // The name filter's text: the search field's, or the last one filtered by without a window.
+    QString searchText() const;
+    // After any window's resize: larger labels when they fit now; never smaller.
     void checkIfFontSizeIsFitting();
+    // The highlight size for every document (kept in the defaults as "VOK_highlightFontSize"),
+    // laid out here, keeping the scroll position. A size that is not a positive number changes
+    // nothing.
+    void setHighlightFontSizeWithSize(float size);
+    // Does nothing: the other labels follow the highlight size and the zoom.
+    void setDisplayFontSizeWithSize(float size);
 
     // --- Panels, opening files, display settings ----------------------------------------------
     // The "VOK_DisplaySettingsChanged" observer: its user info holds "displayFolders",
@@ -305,6 +321,9 @@ private:
     quint64 m_listGeneration = 0;
 
     // --- Selection, filter and fonts (private) ---
+    // filter with the text and the selection flag, lay out, redraw
+    void applyFilter(const QString& text, bool selection);
+    QString m_searchText; // the text last filtered by, for a document without a window
 
     // --- Panels (private) ---
 };

@@ -31,23 +31,6 @@ void VOK_NeridController::zoomYProcess(float factor)
     topScrollPosition();
 }
 
-float VOK_NeridController::fittingFontSize() const
-{
-    const float V = m_kelView ? float(m_kelView->visibleRect().height()) : 0.0f;
-    const float n = float(m_fileArray.size());
-    double A = double(V) - 15.0 - 10.0 - 10.0;
-    A = float(A - double(n * VOK_displayLineSpace));
-    float s = float(A) / n;
-    // No records and a visible height of exactly 35 leave no quotient: the smallest size.
-    if (s != s)
-        s = 2.0f;
-    if (s < 2.0f)
-        s = 2.0f;
-    if (s > VOK_highlightFontSize)
-        s = VOK_highlightFontSize;
-    return s;
-}
-
 void VOK_NeridController::keepScrollPosition()
 {
     float rel = 0.0f;

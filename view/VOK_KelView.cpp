@@ -299,9 +299,3 @@ bool VOK_KelView::eventFilter(QObject* watched, QEvent* event)
         stopTimer();
     return QWidget::eventFilter(watched, event);
 }
-
-// --- Animation timer ------------------------------------------------------------------------
-
-void VOK_KelView::startTimer() {}
-
-void VOK_KelView::stopTimer() {}

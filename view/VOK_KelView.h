@@ -4,9 +4,11 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
@@ -155,8 +157,29 @@ public:
     static QPointF floatPoint(QPointF p) { return QPointF(float(p.x()), float(p.y())); }
 
     // --- Animation, pointer and keys ---
+    // The frame timer: every 0.041 s (precise) on the main thread, sending move(). Starting a
+    // running timer and stopping a stopped one do nothing; stopping logs "timer stopped".
     void startTimer();
     void stopTimer();
+    // One frame: nothing with no records or 2.0 s after the last pointer move; otherwise the
+    // nearest search (while the pointer is over the view), the push of every dot (unless
+    // locked), the info panel and a redraw.
+    void move();
+    // The displacement step of one record for the pointer's height (the plain step; frames
+    // take a path that leaves every record with the same bits).
+    void calculateNeridPositionForDot(VOK_File& file);
+    // Toggles the lock and redraws.
+    void lock();
+    // Whoever writes y, force_y or nearest flags of the document's records other than the
+    // layout and the frames calls this, so that the next frame visits every record.
+    void animationStateChanged();
+
+    // x clamped into the axis range: 60 at least, the width − 50 (truncated) at most; the
+    // lower limit wins when they cross.
+    int checkIfYAxisPositionWithinBorderBounds(int x) const;
+    // Keeps the axis at its fraction of the width; logs "x for y: %i" with the unclamped x.
+    void adjustPositionOfYAxis();
+    bool acceptsFirstResponder() const { return true; }
 
     // --- Drag and drop ---
     // The drop (the data helpers are in VOK_KelViewDragDrop.h): when the drag's first local path
@@ -174,6 +197,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // --- Animation, pointer and keys (protected) ---
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // --- Drag and drop (protected) ---
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -231,6 +265,26 @@ private:
     std::vector<int> m_paintRows;           // reused by every pass
 
     // --- Animation, pointer and keys (private) ---
+    void mouseEntered();
+    void mouseExited();
+    void mouseMoved(QPointF p);
+    void mouseDragged(QMouseEvent* event);
+    // Lays the plot out again unless locked, and redraws: what giving up the focus does.
+    void resignPlot();
+    void startDragOutFromPress();
+    bool pressOnSelectedDot(QPointF p) const;
+    void endHandScroll();
+    std::shared_ptr<class VOK_AnimationEngine> m_engine; // made by the first frame
+    // Widget coordinates of the press.
+    QPointF m_pressWidgetPos;
+    // The left button went down on the view.
+    bool m_buttonDown = false;
+    // Pressed on a selected dot: a drag out once the pointer moves far enough.
+    bool m_pendingDragOut = false;
+    // Space went down while the button was down: the hand scroll starts where it is.
+    bool m_handAnchorPending = false;
+    // What had the focus when the pointer came and took it.
+    QPointer<QWidget> m_focusBefore;
 
     // --- Drag and drop (private) ---
     // Makes the plot a drop target as the view is made (runs as a member initialiser).

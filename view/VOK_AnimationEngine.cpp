@@ -1,0 +1,324 @@
+#include "view/VOK_AnimationEngine.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint32_t NegativeZero = 0x80000000u;
+// Below this every distance is a whole float, so comparing a distance with the held integer is
+// comparing their truncations.
+constexpr double ExactDistances = 16777216.0;
+
+std::uint32_t bits(float v)
+{
+    return std::bit_cast<std::uint32_t>(v);
+}
+
+// The held integer of the nearest search: NaN and distances of 2^31 and more hold the largest.
+int heldDistance(float d)
+{
+    if (!(d < 2147483648.0f))
+        return INT_MAX;
+    return int(d);
+}
+
+float distance(const VOK_File& r, float py)
+{
+    const float diff = r.y() - py;
+    return std::sqrt(diff * diff);
+}
+
+} // namespace
+
+namespace VOK_Animation {
+
+std::int32_t truncate(float v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483648.0f)
+        return INT_MAX;
+    if (v <= -2147483648.0f)
+        return INT_MIN;
+    return std::int32_t(v);
+}
+
+void step(VOK_File& r, float py, bool mouseOver, double magnet, const float* gauss, int gaussCount)
+{
+    const float y = r.y();
+    const float origY = r.orig_y();
+    const std::int32_t dy = truncate(py - y);
+    std::int64_t d = std::llabs(std::int64_t(dy));
+    if (d >= gaussCount || !mouseOver)
+        d = 0;
+    const float g = gaussCount > 0 ? gauss[d] : 0.0f;
+    const float push = float(dy) * g;
+    const float offset = origY - y;
+    const double T = double(origY) - double(push) * magnet - double(offset) / 1.2;
+    const float force = float(double(r.force_y()) + (T - double(y)) / 30.0);
+    r.setForce_y(force);
+    r.setY(float(T + double(force)));
+}
+
+int nearest(const VOK_FileList& files, const Frame& f)
+{
+    const std::size_t n = files.size();
+    int best = 0;
+    int held = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        VOK_File& r = *files[i];
+        const float d = distance(r, f.py);
+        if (i == 0) {
+            held = heldDistance(d);
+        } else if (d < float(held)) {
+            best = int(i);
+            held = heldDistance(d);
+        }
+        r.setNearest(0);
+    }
+    const bool inside = f.px >= 0 && f.px < f.width && f.py >= 0 && f.py < f.height;
+    if (n > 0 && inside)
+        files[std::size_t(best)]->setNearest(1);
+    return best;
+}
+
+Result plainFrame(const VOK_FileList& files, const Frame& f)
+{
+    Result out;
+    if (files.empty())
+        return out;
+    if (f.searchNearest) {
+        out.infoIndex = nearest(files, f);
+        out.flagged = files[std::size_t(out.infoIndex)]->nearest() ? out.infoIndex : -1;
+    }
+    if (f.lock)
+        return out;
+    for (const VOK_FilePtr& r : files) {
+        step(*r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
+        out.displacement = std::max(out.displacement, std::fabs(r->y() - r->orig_y()));
+    }
+    return out;
+}
+
+} // namespace VOK_Animation
+
+using namespace VOK_Animation;
+
+void VOK_AnimationEngine::classify(std::uint32_t index, const VOK_File& r)
+{
+    const float o = r.orig_y(), y = r.y(), force = r.force_y();
+    State s = Active;
+    // Unpushed, such a record steps to T = orig_y exactly, keeps its velocity and lands on
+    // float(orig_y + force_y) = orig_y again. -0 is left out: subtracting a zero push from it
+    // or adding +0 to it changes its sign bit.
+    if (std::isfinite(o) && bits(o) != NegativeZero && bits(y) == bits(o)) {
+        if (bits(force) == 0)
+            s = Rest;
+        else if (std::isfinite(force) && bits(force) != NegativeZero &&
+                 bits(float(double(o) + double(force))) == bits(o))
+            s = Frozen;
+    }
+    std::uint8_t& state = m_state[index];
+    if (s == Active && state != Active)
+        m_active.push_back(index);
+    else if (s == Frozen && state != Frozen)
+        m_frozen.push_back(index);
+    state = s;
+}
+
+Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
+                                    const std::vector<std::uint32_t>& order, const Frame& f)
+{
+    const std::size_t n = files.size();
+    Result out = plainFrame(files, f);
+    m_state.assign(n, Rest);
+    m_active.clear();
+    m_frozen.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        classify(std::uint32_t(i), *files[i]);
+
+    // The fast path needs every rest height finite and monotonic along the name order.
+    m_fast = order.size() == n && n > 0;
+    for (std::size_t place = 0; m_fast && place < n; ++place)
+        m_fast = order[place] < n && std::isfinite(files[order[place]]->orig_y());
+    if (m_fast) {
+        m_ascending = files[order[0]]->orig_y() <= files[order[n - 1]]->orig_y();
+        for (std::size_t place = 1; m_fast && place < n; ++place) {
+            const float a = files[order[place - 1]]->orig_y(), b = files[order[place]]->orig_y();
+            m_fast = m_ascending ? a <= b : a >= b;
+        }
+    }
+    // Without a search the flags of the list are not known: the next search visits them all.
+    m_flagged = f.searchNearest ? out.flagged : -2;
+    return out;
+}
+
+std::size_t VOK_AnimationEngine::crossing(const VOK_FileList& files,
+                                          const std::vector<std::uint32_t>& order, double y) const
+{
+    // The number of places before y in the list's direction: below y when ascending, above it
+    // when descending.
+    std::size_t a = 0, b = order.size();
+    while (a < b) {
+        const std::size_t m = a + (b - a) / 2;
+        const double v = files[order[m]]->orig_y();
+        (m_ascending ? v < y : v > y) ? a = m + 1 : b = m;
+    }
+    return a;
+}
+
+int VOK_AnimationEngine::fastNearest(const VOK_FileList& files,
+                                     const std::vector<std::uint32_t>& order, const Frame& f,
+                                     bool& ok)
+{
+    ok = false;
+    const std::size_t n = files.size();
+    const double py = f.py;
+    if (!std::isfinite(py) || m_flagged == -2)
+        return 0;
+    // The search keeps the first record with the smallest truncated distance, as long as every
+    // distance is a whole float apart from its truncation; rest heights lie between the ends.
+    const double span = std::max(std::fabs(double(files[order[0]]->orig_y()) - py),
+                                 std::fabs(double(files[order[n - 1]]->orig_y()) - py));
+    if (!(span < ExactDistances - 2))
+        return 0;
+    int best = INT_MAX, held = INT_MAX;
+    for (const std::uint32_t i : m_active) {
+        const float d = distance(*files[i], f.py);
+        if (d == d && std::isfinite(d) && !(d < ExactDistances - 2))
+            return 0;
+        const int h = heldDistance(d);
+        if (h < held || (h == held && int(i) < best)) {
+            held = h;
+            best = int(i);
+        }
+    }
+    // Rest records: along each side of the pointer's height the distance only grows.
+    const std::size_t c = crossing(files, order, py);
+    auto walk = [&](std::size_t place, int dir) {
+        for (; place < n; place += std::size_t(std::ptrdiff_t(dir))) {
+            const std::uint32_t i = order[place];
+            if (m_state[i] == Active)
+                continue;
+            const int h = heldDistance(distance(*files[i], f.py));
+            if (h > held)
+                return;
+            if (h < held || int(i) < best) {
+                held = h;
+                best = int(i);
+            }
+        }
+    };
+    walk(c, +1);
+    if (c > 0)
+        walk(c - 1, -1);
+    if (best == INT_MAX)
+        best = 0;
+
+    if (m_flagged >= 0 && std::size_t(m_flagged) < n)
+        files[std::size_t(m_flagged)]->setNearest(0);
+    const bool inside = f.px >= 0 && f.px < f.width && f.py >= 0 && f.py < f.height;
+    m_flagged = inside ? best : -1;
+    if (inside)
+        files[std::size_t(best)]->setNearest(1);
+    ok = true;
+    return best;
+}
+
+Result VOK_AnimationEngine::frame(const VOK_FileList& files,
+                                  const std::vector<std::uint32_t>& order, quint64 generation,
+                                  bool layoutSinceLastFrame, const Frame& f)
+{
+    Result out;
+    const std::size_t n = files.size();
+    if (n == 0)
+        return out;
+    // A zero entry 0 and a finite strength make an unpushed rest record a fixed point.
+    const bool usable =
+        std::isfinite(f.magnet) && f.gaussCount > 0 && f.gauss[0] == 0.0f && bits(f.gauss[0]) == 0;
+    if (!usable) {
+        m_valid = false;
+        m_lastPlain = true;
+        return plainFrame(files, f);
+    }
+    if (!m_valid || files.data() != m_listData || n != m_listSize || generation != m_generation ||
+        order.size() != n || (layoutSinceLastFrame && !m_fast)) {
+        m_valid = true;
+        m_listData = files.data();
+        m_listSize = n;
+        m_generation = generation;
+        m_lastPlain = true;
+        return rebuild(files, order, f);
+    }
+    if (!m_fast) {
+        m_lastPlain = true;
+        return plainFrame(files, f);
+    }
+    m_lastPlain = false;
+    if (layoutSinceLastFrame) {
+        // The layout put y at a new orig_y and left force_y: a frozen velocity may move it now.
+        for (const std::uint32_t i : m_frozen)
+            if (m_state[i] == Frozen) {
+                m_state[i] = Active;
+                m_active.push_back(i);
+            }
+        m_frozen.clear();
+    }
+
+    if (f.searchNearest) {
+        bool ok = false;
+        out.infoIndex = fastNearest(files, order, f, ok);
+        if (!ok) {
+            out.infoIndex = VOK_Animation::nearest(files, f);
+            m_flagged = files[std::size_t(out.infoIndex)]->nearest() ? out.infoIndex : -1;
+        }
+        out.flagged = m_flagged;
+    }
+    if (f.lock)
+        return out;
+
+    // Records that are not at rest, then the rest records within the profile's reach, each
+    // stepped once: a state changes only after both passes.
+    m_scratch.clear();
+    std::swap(m_scratch, m_active);
+    auto stepOne = [&](std::uint32_t i) {
+        VOK_File& r = *files[i];
+        VOK_Animation::step(r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
+        out.displacement = std::max(out.displacement, std::fabs(r.y() - r.orig_y()));
+    };
+    for (const std::uint32_t i : m_scratch)
+        stepOne(i);
+    if (f.mouseOver) {
+        const double reach = double(f.gaussCount) + 2.0;
+        std::size_t lo, hi;
+        if (m_ascending) {
+            lo = crossing(files, order, double(f.py) - reach);
+            hi = crossing(files, order, double(f.py) + reach);
+        } else {
+            lo = crossing(files, order, double(f.py) + reach);
+            hi = crossing(files, order, double(f.py) - reach);
+        }
+        for (std::size_t place = lo; place < hi; ++place) {
+            const std::uint32_t i = order[place];
+            if (m_state[i] == Active)
+                continue;
+            stepOne(i);
+            classify(i, *files[i]);
+        }
+    }
+    for (const std::uint32_t i : m_scratch) {
+        // Marked so that classify sees the change and lists it again if it stays active.
+        m_state[i] = Rest;
+        classify(i, *files[i]);
+    }
+    if (m_frozen.size() > n + 1024) {
+        std::sort(m_frozen.begin(), m_frozen.end());
+        m_frozen.erase(std::unique(m_frozen.begin(), m_frozen.end()), m_frozen.end());
+        std::erase_if(m_frozen, [this](std::uint32_t i) { return m_state[i] != Frozen; });
+    }
+    return out;
+}

@@ -1,0 +1,104 @@
+// The displacement animation: the frame timer, one frame, the lock.
+
+#include "view/VOK_KelView.h"
+
+#include "document/VOK_NeridController.h"
+#include "model/VOK_File.h"
+#include "platform/Log.h"
+#include "view/VOK_AnimationEngine.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <limits>
+
+namespace {
+
+double secondsSince1970()
+{
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+void VOK_KelView::startTimer()
+{
+    // Pointer moves arrive whether or not the view has the focus (the search field may keep it).
+    setMouseTracking(true);
+    if (m_renderTimer)
+        return;
+    m_renderTimer = new QTimer(this);
+    m_renderTimer->setTimerType(Qt::PreciseTimer);
+    m_renderTimer->setInterval(41);
+    connect(m_renderTimer, &QTimer::timeout, this, &VOK_KelView::move);
+    m_renderTimer->start();
+}
+
+void VOK_KelView::stopTimer()
+{
+    if (!m_renderTimer)
+        return;
+    Log::log("timer stopped");
+    m_renderTimer->stop();
+    delete m_renderTimer;
+    m_renderTimer = nullptr;
+}
+
+void VOK_KelView::move()
+{
+    if (!m_dataSource)
+        return;
+    const VOK_FileList& files = m_dataSource->objects();
+    if (files.empty())
+        return;
+    if (secondsSince1970() - m_lastMove > 2.0)
+        return;
+    m_setNearest = m_mouseOverKEL;
+
+    VOK_Animation::Frame f;
+    f.px = float(m_mouseCoordinates.x());
+    f.py = float(m_mouseCoordinates.y());
+    f.mouseOver = m_mouseOverKEL;
+    f.searchNearest = m_setNearest;
+    f.lock = m_lock;
+    f.magnet = m_magnet;
+    f.gauss = m_gauss.data();
+    f.gaussCount = int(m_gauss.size());
+    f.width = float(width());
+    f.height = float(height());
+    if (!m_engine)
+        m_engine = std::make_shared<VOK_AnimationEngine>();
+    // Every layout resets the displacement bound to 0 and every frame leaves it above 0, so a
+    // zero bound tells the engine that rest heights may have changed since its last frame.
+    const bool layoutSince = displacementBound() == 0.0f;
+    const VOK_Animation::Result r = m_engine->frame(files, m_dataSource->nameOrder(),
+                                                    m_dataSource->listGeneration(), layoutSince, f);
+    if (m_setNearest)
+        m_nearestIndex = r.flagged;
+    noteDisplacement(r.displacement);
+    noteDisplacement(std::numeric_limits<float>::min());
+
+    m_dataSource->updateInfoPanel(m_setNearest ? r.infoIndex : 0);
+    update();
+}
+
+void VOK_KelView::calculateNeridPositionForDot(VOK_File& file)
+{
+    VOK_Animation::step(file, float(m_mouseCoordinates.y()), m_mouseOverKEL, m_magnet,
+                        m_gauss.data(), int(m_gauss.size()));
+    noteDisplacement(file.y() - file.orig_y());
+    animationStateChanged();
+}
+
+void VOK_KelView::animationStateChanged()
+{
+    if (m_engine)
+        m_engine->invalidate();
+}
+
+void VOK_KelView::lock()
+{
+    m_lock = !m_lock;
+    update();
+}

@@ -1,0 +1,400 @@
+// Pointer and keys: entering and leaving, moves and the axis grabber, clicks, the rubber band,
+// hand scrolling while Space is held, dragging the vertical axis, Escape, drags out.
+//
+// The cursor is the mode: the drag handlers read currentCursor() at every event. The open hand
+// (Space held) means hand scroll, the pointing hand (the press came after a move in the grabber
+// zone) means axis drag, anything else a rubber band.
+
+#include "view/VOK_KelView.h"
+
+#include "document/VOK_NeridController.h"
+#include "model/VOK_File.h"
+#include "platform/Log.h"
+#include "view/VOK_AnimationEngine.h"
+#include "view/VOK_Globals.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QTextEdit>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+double secondsSince1970()
+{
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+bool isTextEntry(const QObject* o)
+{
+    return qobject_cast<const QLineEdit*>(o) || qobject_cast<const QTextEdit*>(o) ||
+           qobject_cast<const QPlainTextEdit*>(o) || qobject_cast<const QAbstractSpinBox*>(o);
+}
+
+// When a text field last got the focus or a key: the pointer crossing the plot must not take
+// the focus from someone typing. One for the application, installed by the first plot.
+class TypingWatch : public QObject
+{
+public:
+    double last = 0.0;
+    static TypingWatch& instance()
+    {
+        static TypingWatch* watch = [] {
+            auto* w = new TypingWatch;
+            w->setParent(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::KeyPress || t == QEvent::FocusIn) && isTextEntry(watched))
+            last = secondsSince1970();
+        return false;
+    }
+};
+
+// Seconds after the last key or focus change in a text field during which it keeps the focus.
+constexpr double TypingPause = 3.0;
+
+} // namespace
+
+// --- Entering and leaving --------------------------------------------------------------------
+
+void VOK_KelView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    mouseEntered();
+}
+
+void VOK_KelView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    mouseExited();
+}
+
+void VOK_KelView::mouseEntered()
+{
+    TypingWatch& typing = TypingWatch::instance();
+    m_mouseOverKEL = true;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus != this) {
+        const bool sameWindow = focus && focus->window() == window();
+        const bool typingThere =
+            sameWindow && isTextEntry(focus) && secondsSince1970() - typing.last < TypingPause;
+        if (!typingThere) {
+            m_focusBefore = sameWindow ? focus : nullptr;
+            setFocus(Qt::MouseFocusReason);
+        }
+    }
+    startTimer();
+}
+
+void VOK_KelView::mouseExited()
+{
+    m_mouseOverKEL = false;
+    const bool hadFocus = hasFocus();
+    if (window()->focusWidget() == this) {
+        // The focus goes back to the control that had it before the pointer came, or to
+        // nothing.
+        QWidget* back = m_focusBefore.data();
+        if (back && back->isVisible() && back->isEnabled() && back->window() == window())
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            clearFocus();
+    }
+    m_focusBefore = nullptr;
+    // Giving up the focus laid the plot out again already (focusOutEvent).
+    if (!hadFocus || hasFocus())
+        resignPlot();
+    if (m_dataSource)
+        for (const VOK_FilePtr& f : m_dataSource->objects())
+            f->setNearest(0);
+    m_nearestIndex = -1;
+    stopTimer();
+}
+
+void VOK_KelView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    // No key release of Space will reach the view now.
+    endHandScroll();
+    // A pop-up (a menu, a combo box's list) takes the focus only for a while.
+    if (event->reason() != Qt::PopupFocusReason)
+        resignPlot();
+}
+
+void VOK_KelView::resignPlot()
+{
+    if (!m_lock && m_dataSource)
+        m_dataSource->setXandY();
+    update();
+}
+
+// --- Moves -------------------------------------------------------------------------------------
+
+void VOK_KelView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_buttonDown && (event->buttons() & Qt::LeftButton)) {
+        mouseDragged(event);
+        return;
+    }
+    if (!m_mouseOverKEL && rect().contains(event->position().toPoint()))
+        mouseEntered(); // the enter was lost, as after a drag out
+    mouseMoved(toPlot(event->position()));
+}
+
+void VOK_KelView::mouseMoved(QPointF p)
+{
+    m_lastMove = secondsSince1970();
+    const float x = float(p.x()), y = float(p.y());
+    const float Vy = float(visibleRect().y());
+    const bool inZone = x >= float(VOK_yAxis_xValue - 5) && x <= float(VOK_yAxis_xValue + 5) &&
+                        y >= Vy && y <= float(double(Vy) + 15.0);
+    m_moveYAxis = inZone;
+    // The open hand stays while Space is held.
+    if (m_currentCursor != Qt::OpenHandCursor) {
+        const Qt::CursorShape shape = inZone ? Qt::PointingHandCursor : Qt::ArrowCursor;
+        if (shape != m_currentCursor)
+            setCurrentCursor(shape);
+    }
+    setMouseCoordinates(p);
+}
+
+// --- Buttons -----------------------------------------------------------------------------------
+
+void VOK_KelView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_buttonDown = true;
+    m_pendingDragOut = false;
+    m_handAnchorPending = false;
+    m_pressWidgetPos = event->position();
+    setDownPoint(toPlot(event->position()));
+    if (m_currentCursor == Qt::OpenHandCursor) {
+        // Hand scrolling moves the visible region from where it is now.
+        setCurrentPoint(QPointF(visibleRect().x(), visibleRect().y()));
+    } else if (m_currentCursor != Qt::PointingHandCursor) {
+        if (event->modifiers() & Qt::AltModifier) {
+            m_copy = true;
+            startDragOutFromPress();
+        } else if (pressOnSelectedDot(m_downPoint)) {
+            m_pendingDragOut = true;
+        }
+    }
+    update();
+}
+
+void VOK_KelView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // Qt sends this in place of the second press.
+    m_buttonDown = true;
+    m_pendingDragOut = false;
+    m_pressWidgetPos = event->position();
+    setDownPoint(toPlot(event->position()));
+    if (m_dataSource)
+        m_dataSource->openFiles();
+    update();
+}
+
+void VOK_KelView::mouseDragged(QMouseEvent* event)
+{
+    m_lastMove -= 5.0;
+    if (m_copy)
+        return;
+    if (m_pendingDragOut) {
+        const QPointF moved = event->position() - m_pressWidgetPos;
+        if (moved.manhattanLength() < QApplication::startDragDistance())
+            return;
+        m_pendingDragOut = false;
+        m_copy = true;
+        startDragOutFromPress();
+        return;
+    }
+    const QPointF p = floatPoint(toPlot(event->position()));
+    setMouseCoordinates(p);
+
+    if (m_currentCursor == Qt::OpenHandCursor) {
+        if (m_handAnchorPending) {
+            // Space came during the press: scroll from here.
+            m_handAnchorPending = false;
+            setDownPoint(p);
+            setCurrentPoint(QPointF(visibleRect().x(), visibleRect().y()));
+        }
+        const float qx = float(m_currentPoint.x()) - (float(p.x()) - float(m_downPoint.x())) * 0.5f;
+        const float qy = float(m_currentPoint.y()) - (float(p.y()) - float(m_downPoint.y())) * 0.5f;
+        const QPointF q = constrainScrollPoint(QPointF(qx, qy));
+        scrollPoint(q);
+        setCurrentPoint(q);
+        if (m_dataSource)
+            m_dataSource->setLastScollPoint(q);
+        update();
+    } else if (m_currentCursor == Qt::PointingHandCursor) {
+        const int x = checkIfYAxisPositionWithinBorderBounds(VOK_Animation::truncate(float(p.x())));
+        VOK_yAxis_xValue = x;
+        m_yAxisAdjustmentFactor = float(x) / frameWidth();
+        if (m_dataSource)
+            m_dataSource->setXandY();
+        update();
+    } else {
+        setCurrentPoint(p);
+        m_selection = true;
+        update();
+    }
+}
+
+void VOK_KelView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    const bool adding = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (m_dataSource) {
+        const VOK_FileList& files = m_dataSource->objects();
+        if (m_selection) {
+            if (!adding)
+                m_dataSource->resetSelection();
+            m_dataSource->selectionByRect(selectionRect());
+        } else if (!m_copy) {
+            // A click (also the end of a hand scroll or an axis drag): the nearest dot toggles,
+            // alone unless Shift or Ctrl adds it to the selection. The end of a drag out is not
+            // a click.
+            if (!adding)
+                for (const VOK_FilePtr& f : files)
+                    f->setSelected(0);
+            for (const VOK_FilePtr& f : files)
+                if (f->nearest())
+                    f->toggleSelection();
+        }
+    }
+    m_selection = false;
+    m_copy = false;
+    m_buttonDown = false;
+    m_pendingDragOut = false;
+    m_handAnchorPending = false;
+    update();
+}
+
+void VOK_KelView::startDragOutFromPress()
+{
+    startDragOut();
+    // Where the drag kept the release for itself, no release will come to end the press.
+    if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        m_copy = false;
+        m_buttonDown = false;
+    }
+}
+
+bool VOK_KelView::pressOnSelectedDot(QPointF p) const
+{
+    if (!m_dataSource)
+        return false;
+    // Dots are a few points wide: a press within 4 points of a small dot's centre counts.
+    constexpr double MinimumRadius = 4.0;
+    const double px = p.x(), py = p.y();
+    for (const VOK_FilePtr& f : m_dataSource->objects()) {
+        if (!f->selected())
+            continue;
+        const QRectF r = makeDotRect(*f);
+        const double radius = std::max(r.width() / 2, MinimumRadius);
+        const QPointF c = r.center();
+        if (std::fabs(px - c.x()) <= radius && std::fabs(py - c.y()) <= radius)
+            return true;
+    }
+    return false;
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+void VOK_KelView::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        // Arrows, pages and the like go on to the scroll view.
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const QChar c = text.at(0);
+    if (c == QChar(0x1B)) {
+        if (m_dataSource)
+            m_dataSource->resetSelectionFilter();
+    } else if (c == QChar(0x20)) {
+        if (m_currentCursor != Qt::OpenHandCursor) {
+            setCurrentCursor(Qt::OpenHandCursor);
+            m_handAnchorPending = m_buttonDown;
+        }
+    }
+    event->accept();
+}
+
+void VOK_KelView::keyReleaseEvent(QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty()) {
+        QWidget::keyReleaseEvent(event);
+        return;
+    }
+    // Holding Space repeats press and release; only the real release ends the hand.
+    if (!event->isAutoRepeat() && text.at(0) == QChar(0x20))
+        endHandScroll();
+    event->accept();
+}
+
+void VOK_KelView::endHandScroll()
+{
+    if (m_currentCursor == Qt::OpenHandCursor)
+        setCurrentCursor(Qt::ArrowCursor);
+    m_handAnchorPending = false;
+}
+
+// --- The vertical axis -------------------------------------------------------------------------
+
+int VOK_KelView::checkIfYAxisPositionWithinBorderBounds(int x) const
+{
+    if (x <= 59)
+        return 60;
+    const double right = double(frameWidth()) - 50.0;
+    if (double(float(x)) > right)
+        return right <= double(INT_MIN) ? INT_MIN : int(right);
+    return x;
+}
+
+void VOK_KelView::adjustPositionOfYAxis()
+{
+    const int x = VOK_Animation::truncate(m_yAxisAdjustmentFactor * frameWidth());
+    Log::log("x for y: %i", x);
+    VOK_yAxis_xValue = checkIfYAxisPositionWithinBorderBounds(x);
+}
+
+void VOK_KelView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The view's width follows its window's; its height is the layout's. The first size, given
+    // as the view is shown, is no change.
+    const QSize old = event->oldSize();
+    if (old.isValid() && old.width() != event->size().width())
+        adjustPositionOfYAxis();
+}
