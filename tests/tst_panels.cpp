@@ -307,9 +307,10 @@ private Q_SLOTS:
     void folderGoesToFileManager()
     {
         const QString log = qEnvironmentVariable("NERID_XDG_OPEN_LOG");
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (log.isEmpty() || !bus.isConnected())
+        if (log.isEmpty())
             QSKIP("needs a session bus and the stand-in xdg-open of tests/desktop_open.sh");
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(bus.isConnected());
         FakeFileManager manager;
         QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &manager,
                                    QDBusConnection::ExportAllSlots));
@@ -479,14 +480,16 @@ private Q_SLOTS:
         Log::Capture capture;
         closeSettings(*a);
 
-        const QString line = QStringLiteral("->> notification object: ") +
-                             a->displaySettingsController()->description();
-        QCOMPARE(linesStartingWith(capture, QStringLiteral("->> notification object: ")),
-                 (QStringList{line, line}));
         QVERIFY(option(*a, "displayFols"));
         QVERIFY(!option(*b, "displayFols"));
         QVERIFY(!b->isLoading());
         QTRY_VERIFY(!a->isLoading());
+        // The log is read once the worker that writes to it has ended.
+        const QString line = QStringLiteral("->> notification object: ") +
+                             a->displaySettingsController()->description();
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("->> notification object: ")),
+                 (QStringList{line, line}));
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("start enumeration")).size(), 1);
         QCOMPARE(int(a->objects().size()), 2); // top.txt and sub
         QCOMPARE(int(b->objects().size()), 1);
         QVERIFY(!a->defaultsChangedFlag());
