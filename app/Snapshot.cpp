@@ -160,7 +160,7 @@ int Snapshot::run(int argc, char** argv)
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        painter.translate(-view->pos());
+        painter.translate(view->pos());
         view->drawPlot(painter);
     }
     document.setPlotView(nullptr, nullptr);

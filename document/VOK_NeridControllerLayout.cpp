@@ -20,6 +20,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -40,21 +41,71 @@ VOK_File::Key keyForAxis(int index)
     }
 }
 
-// The first eight UTF-16 units of a sort key, packed so that comparing the pair compares the
-// keys' beginnings (a name holds no U+0000, so a shorter key sorts first as it should).
-struct Prefix
+// A record's place in the sort: the first eight UTF-16 units of its key packed so that
+// comparing the pair compares the keys' beginnings (a name holds no U+0000, so a shorter key
+// sorts first as it should), then the rest of the key, then its list index.
+struct SortItem
 {
     quint64 hi = 0, lo = 0;
-    explicit Prefix(const QString& s)
+    std::uint32_t index = 0;
+};
+
+SortItem sortItem(const QString& key, std::uint32_t index)
+{
+    SortItem item;
+    item.index = index;
+    const qsizetype n = key.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(key.utf16());
+    for (qsizetype i = 0; i < 8; ++i) {
+        const quint64 c = i < n ? quint64(u[i]) : 0;
+        (i < 4 ? item.hi : item.lo) |= c << (16 * (3 - (i & 3)));
+    }
+    return item;
+}
+
+// By UTF-16 code unit, as VOK_File::compareKeys; equal names keep their list order.
+struct SortLess
+{
+    const std::vector<QString>* keys;
+    bool operator()(const SortItem& a, const SortItem& b) const
     {
-        const qsizetype n = s.size();
-        const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
-        for (qsizetype i = 0; i < 8; ++i) {
-            const quint64 c = i < n ? quint64(u[i]) : 0;
-            (i < 4 ? hi : lo) |= c << (16 * (3 - (i & 3)));
-        }
+        if (a.hi != b.hi)
+            return a.hi < b.hi;
+        if (a.lo != b.lo)
+            return a.lo < b.lo;
+        const QString& ka = (*keys)[a.index];
+        const QString& kb = (*keys)[b.index];
+        // Equal first eight units: both keys are at least that long, or equal.
+        const qsizetype na = ka.size(), nb = kb.size(), m = std::min(na, nb);
+        const char16_t* pa = reinterpret_cast<const char16_t*>(ka.utf16());
+        const char16_t* pb = reinterpret_cast<const char16_t*>(kb.utf16());
+        for (qsizetype i = 8; i < m; ++i)
+            if (pa[i] != pb[i])
+                return pa[i] < pb[i];
+        if (na != nb)
+            return na < nb;
+        return a.index < b.index;
     }
 };
+
+// Below this the threads cost more than they save.
+constexpr std::size_t ParallelSortFrom = 65536;
+
+// Runs part(from, to, chunk) over [0, n) in up to 8 chunks, on helper threads when n is large;
+// returns the number of chunks. The caller waits for all of them.
+template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
+{
+    std::size_t chunks = 1;
+    if (n >= ParallelSortFrom)
+        chunks = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::thread> helpers;
+    for (std::size_t c = 1; c < chunks; ++c)
+        helpers.emplace_back(part, n * c / chunks, n * (c + 1) / chunks, c);
+    part(0, n / chunks, 0);
+    for (std::thread& t : helpers)
+        t.join();
+    return chunks;
+}
 
 } // namespace
 
@@ -69,28 +120,49 @@ void VOK_NeridController::sortByName()
 
     ++m_listGeneration;
     m_orderedFor.resize(n);
-    std::vector<QString> keys(n);
-    struct Item
-    {
-        Prefix prefix;
-        std::uint32_t index;
-    };
-    std::vector<Item> items;
-    items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i)
         m_orderedFor[i] = m_fileArray[i].get();
-        keys[i] = m_fileArray[i]->nameKey();
-        items.push_back(Item{Prefix(keys[i]), std::uint32_t(i)});
+
+    // Keys are made and chunks sorted on helper threads that only read the records; the main
+    // thread waits for them, so nothing changes the records meanwhile.
+    std::vector<QString> keys(n);
+    std::vector<SortItem> items(n);
+    const SortLess less{&keys};
+    const auto sortChunk = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            keys[i] = m_fileArray[i]->nameKey();
+            items[i] = sortItem(keys[i], std::uint32_t(i));
+        }
+        std::sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to), less);
+    };
+    std::size_t chunks = 1;
+    if (n >= ParallelSortFrom)
+        chunks = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::size_t> bounds(chunks + 1);
+    for (std::size_t c = 0; c <= chunks; ++c)
+        bounds[c] = n * c / chunks;
+    {
+        std::vector<std::thread> helpers;
+        for (std::size_t c = 1; c < chunks; ++c)
+            helpers.emplace_back(sortChunk, bounds[c], bounds[c + 1]);
+        sortChunk(bounds[0], bounds[1]);
+        for (std::thread& t : helpers)
+            t.join();
     }
-    // Equal names keep their list order.
-    std::sort(items.begin(), items.end(), [&keys](const Item& a, const Item& b) {
-        if (a.prefix.hi != b.prefix.hi)
-            return a.prefix.hi < b.prefix.hi;
-        if (a.prefix.lo != b.prefix.lo)
-            return a.prefix.lo < b.prefix.lo;
-        const int c = VOK_File::compareKeys(keys[a.index], keys[b.index]);
-        return c != 0 ? c < 0 : a.index < b.index;
-    });
+    // Merge neighbouring runs, pairs of them in parallel, until one is left.
+    for (std::size_t width = 1; width < chunks; width *= 2) {
+        std::vector<std::thread> helpers;
+        for (std::size_t c = 0; c + width < chunks; c += 2 * width) {
+            const auto first = items.begin() + std::ptrdiff_t(bounds[c]);
+            const auto middle = items.begin() + std::ptrdiff_t(bounds[c + width]);
+            const auto last =
+                items.begin() + std::ptrdiff_t(bounds[std::min(c + 2 * width, chunks)]);
+            helpers.emplace_back([=] { std::inplace_merge(first, middle, last, less); });
+        }
+        for (std::thread& t : helpers)
+            t.join();
+    }
+
     m_nameOrder.resize(n);
     m_rank.resize(n);
     for (std::size_t place = 0; place < n; ++place) {
@@ -114,19 +186,36 @@ void VOK_NeridController::setXandY(bool)
 
     // Extremes: the first record seeds the minimum, the maximum starts at 0, so the minimum is
     // the smallest value and the maximum the largest or 0; neither depends on the order walked.
+    struct Extremes
+    {
+        float min = 0.0f, max = 0.0f;
+        int nearest = -1;
+    };
+    std::vector<Extremes> parts(8);
+    const std::size_t chunks =
+        parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t chunk) {
+            Extremes e;
+            for (std::size_t i = from; i < to; ++i) {
+                const VOK_File& f = *m_fileArray[i];
+                const float v = float(f.numberForKey(key));
+                if (v > e.max)
+                    e.max = v;
+                if (i == from || v < e.min)
+                    e.min = v;
+                if (e.nearest < 0 && f.nearest())
+                    e.nearest = int(i);
+            }
+            parts[chunk] = e;
+        });
     float minX = 0.0f, maxX = 0.0f;
     int nearest = -1;
-    for (std::size_t i = 0; i < n; ++i) {
-        const VOK_File& f = *m_fileArray[i];
-        const float v = float(f.numberForKey(key));
-        if (v > maxX)
-            maxX = v;
-        if (v < minX)
-            minX = v;
-        if (i == 0)
-            minX = v;
-        if (nearest < 0 && f.nearest())
-            nearest = int(i);
+    for (std::size_t c = 0; c < chunks; ++c) {
+        if (n == 0)
+            break;
+        maxX = std::max(maxX, parts[c].max);
+        minX = c == 0 ? parts[c].min : std::min(minX, parts[c].min);
+        if (nearest < 0)
+            nearest = parts[c].nearest;
     }
     if (maxX == minX)
         maxX += 1.0f;
@@ -153,39 +242,41 @@ void VOK_NeridController::setXandY(bool)
     const float half = VOK_highlightFontSize * m_dotZoom * 0.5f;
     const float range = maxX - minX;
     const float A = float(VOK_yAxis_xValue);
-    for (std::size_t j = 0; j < n; ++j) {
-        VOK_File& f = *m_fileArray[j];
-        float t;
-        if (date) {
-            const double D = f.numberForKey(key) - double(minX);
-            qint64 whole;
-            if (D >= double(INT_MAX))
-                whole = INT_MAX;
-            else if (D <= double(INT_MIN))
-                whole = INT_MIN;
-            else
-                whole = qint64(int(D));
-            t = float(std::llabs(whole)) / range;
-        } else {
-            t = (float(f.numberForKey(key)) - minX) / range;
-        }
-        // All values on one float of a large magnitude: the guard above left no range.
-        if (!std::isfinite(t))
-            t = 0.0f;
-        float X = t * xRange;
-        if (m_flipX)
-            X = xRange - X;
-        const float x = X + A;
+    parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t j = from; j < to; ++j) {
+            VOK_File& f = *m_fileArray[j];
+            float t;
+            if (date) {
+                const double D = f.numberForKey(key) - double(minX);
+                qint64 whole;
+                if (D >= double(INT_MAX))
+                    whole = INT_MAX;
+                else if (D <= double(INT_MIN))
+                    whole = INT_MIN;
+                else
+                    whole = qint64(int(D));
+                t = float(std::llabs(whole)) / range;
+            } else {
+                t = (float(f.numberForKey(key)) - minX) / range;
+            }
+            // All values on one float of a large magnitude: the guard above left no range.
+            if (!std::isfinite(t))
+                t = 0.0f;
+            float X = t * xRange;
+            if (m_flipX)
+                X = xRange - X;
+            const float x = X + A;
 
-        const float i = float(m_rank[j]);
-        const float a = float(double(i * L) + 10.0 + double(half));
-        const float b = float(double((float(n) - i) * L) + 10.0 + double(half));
-        const float y = m_flipY ? H - a : H - b;
-        f.setOrig_x(x);
-        f.setX(x);
-        f.setOrig_y(y);
-        f.setY(y);
-    }
+            const float i = float(m_rank[j]);
+            const float a = float(double(i * L) + 10.0 + double(half));
+            const float b = float(double((float(n) - i) * L) + 10.0 + double(half));
+            const float y = m_flipY ? H - a : H - b;
+            f.setOrig_x(x);
+            f.setX(x);
+            f.setOrig_y(y);
+            f.setY(y);
+        }
+    });
     if (view) {
         view->resetDisplacement();
         view->setNearestIndex(nearest);

@@ -251,8 +251,22 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
 {
     const float H = float(B.height());
     const float A = float(VOK_yAxis_xValue);
+    QPen axisPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2);
+    // The vertical axis runs from the visible region's lower edge to the top of the plot; only
+    // its visible part is drawn, in short pieces that meet exactly (flat caps at whole
+    // points): the raster engine hands a long antialiased line to its thread pool, whose
+    // wake-ups cost more than the line.
+    axisPen.setCapStyle(Qt::FlatCap);
+    p.setPen(axisPen);
+    const double top = std::min(B.height(), V.y() + V.height());
+    // Fewer than 96 device rows a piece stay on this thread.
+    const double piece = std::max(1.0, std::floor(90.0 / std::fabs(p.deviceTransform().m22())));
+    for (double y = V.y(); y < top;) {
+        const double next = std::min(top, std::floor(y / piece) * piece + piece);
+        p.drawLine(widgetPoint(V.x() + A, y, H), widgetPoint(V.x() + A, next, H));
+        y = next;
+    }
     p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2));
-    p.drawLine(widgetPoint(V.x() + A, V.y(), H), widgetPoint(V.x() + A, B.height(), H));
     p.drawLine(widgetPoint(V.x(), V.y() + 15, H), widgetPoint(B.width(), V.y() + 15, H));
 
     float lo = m_dataSource->minXinData(), hi = m_dataSource->maxXinData();
