@@ -170,7 +170,8 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
 
     auto store = std::make_shared<VOK_FileStore>();
     OwnerNames owners(*store);
-    DirectoryEnumerator e(dir.constData());
+    // Without subfolder contents nothing below is read, so helpers would have nothing to do.
+    DirectoryEnumerator e(dir.constData(), S ? DirectoryEnumerator::defaultThreads() : 1);
     Log::log("start enumeration");
     r.folderReadable = e.isReadable();
     r.folderError = e.error();

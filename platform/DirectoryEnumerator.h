@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -10,13 +11,18 @@
 // folder in the order the file system returns them.
 //
 // Never follows a symbolic link into a folder and never opens an entry that is not a folder
-// (FIFOs and devices are only looked at with statx). Each folder's names are read whole when
-// the walk enters it, so the walk holds only a few descriptors at any depth, and every open is
-// relative to its parent's descriptor, so paths longer than PATH_MAX work. Loops through bind
-// mounts are not entered twice.
+// (FIFOs and devices are only looked at with statx). Each folder's names and attributes are read
+// whole when the walk enters it, so the walk holds only a few descriptors at any depth, and
+// every open is relative to a folder's descriptor, so paths longer than PATH_MAX work. Loops
+// through bind mounts are not entered twice.
 //
-// Paths are bytes as the file system has them (no encoding assumed). Not thread-safe; one
-// enumerator per walk.
+// With more than one thread, helper threads read the folders below ahead of the walk (most
+// recently found first, a bounded number of entries ahead); the caller still sees exactly the
+// order and the entries of a walk on its own. Folders that a helper cannot vouch for (path too
+// long, replaced in between, unreadable) are read again by the caller.
+//
+// Paths are bytes as the file system has them (no encoding assumed). One enumerator per walk,
+// used from one thread.
 class DirectoryEnumerator
 {
 public:
@@ -24,20 +30,25 @@ public:
     struct Attributes
     {
         bool valid = false; // false: statx failed, nothing below is known
+        bool hasModified = false;
+        bool hasBirth = false;
         std::uint32_t mode = 0;
         std::uint32_t uid = 0;
         std::int64_t size = -1; // bytes
-        bool hasModified = false;
-        bool hasBirth = false;
-        double modified = 0; // seconds since 1970
-        double birth = 0;    // seconds since 1970
+        double modified = 0;    // seconds since 1970
+        double birth = 0;       // seconds since 1970
     };
 
     // dir: NUL-terminated path bytes; a final symbolic link to a folder is followed.
-    explicit DirectoryEnumerator(const char* dir);
+    // threads: how many threads read folders, the caller's included; 1 reads on the caller's
+    // thread only.
+    explicit DirectoryEnumerator(const char* dir, int threads = 1);
     ~DirectoryEnumerator();
     DirectoryEnumerator(const DirectoryEnumerator&) = delete;
     DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
+
+    // NERID_SCAN_THREADS when set (1 for a single-threaded walk), else up to 4.
+    static int defaultThreads();
 
     // Whether the folder itself could be opened and read; errno of the failure otherwise.
     bool isReadable() const { return m_error == 0; }
@@ -53,9 +64,9 @@ public:
     std::size_t nameStart() const { return m_nameStart; }
     // 1 for an entry directly in the folder.
     std::size_t depth() const { return m_depth; }
-    const Attributes& attributes() const { return m_attributes; }
+    const Attributes& attributes() const;
     // Whether the entry is a folder, following a final symbolic link.
-    bool isFolder();
+    bool isFolder() const;
 
     // Do not descend into the entry returned last.
     void skipDescendents() { m_descend = false; }
@@ -64,36 +75,39 @@ public:
     int unreadableFolders() const { return m_unreadable; }
 
 private:
+    struct Entry;
+    struct Listing;
+    struct Task;
+    struct Pool;
     struct Frame
     {
-        int fd = -1;             // -1 when closed; reopened from an ancestor when needed
-        std::vector<char> names; // NUL-terminated names, in the order read
-        std::size_t pos = 0;     // next name in names
-        std::size_t prefix = 0;  // length of this folder's relative path with its '/'
+        int fd = -1;                // -1 when closed or never opened; reopened when needed
+        std::shared_ptr<Task> task; // the folder's listing
+        std::size_t pos = 0;        // next entry
+        std::size_t prefix = 0;     // length of this folder's relative path with its '/'
         dev_t dev = 0;
         ino_t ino = 0;
+        bool dead = false; // could not be reopened: nothing below it can be entered
     };
 
-    bool readNames(int fd, std::vector<char>& names);
+    const Entry& current() const;
     void descend();
+    void popFrame();
     int fdOf(std::size_t level);
     int reopen(std::size_t level);
     void closeFrame(Frame& frame);
     void limitOpen();
+    void spawnChildren(const std::shared_ptr<Task>& task);
 
     std::string m_dir;
     std::vector<Frame> m_frames; // the folder, then the folders entered below it, innermost last
-    std::size_t m_depth = 0;     // frames in use; the rest keep their buffers for reuse
+    std::size_t m_depth = 0;     // frames in use; the rest are kept for reuse
     std::string m_path;
     std::size_t m_nameStart = 0;
-    const char* m_name = nullptr;
-    Attributes m_attributes;
-    dev_t m_entryDev = 0; // of the entry returned last, for descend()
-    ino_t m_entryIno = 0;
     bool m_descend = false;
-    int m_folderKnown = -1; // -1 unknown, else the answer of isFolder()
     int m_error = 0;
     int m_unreadable = 0;
     int m_open = 0;
     std::vector<char> m_buffer;
+    std::unique_ptr<Pool> m_pool; // null when single-threaded
 };

@@ -1,4 +1,6 @@
+// ctest-labels: threads
 #include "model/VOK_DataRepresentation.h"
+#include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 #include "tests/support/TestSupport.h"
 
@@ -349,6 +351,37 @@ private Q_SLOTS:
         QCOMPARE(files, levels);
         QVERIFY(longest > 4096 * 3);
         removeTree(AT_FDCWD, root.constData());
+    }
+
+    // Helper threads read ahead, yet the walk returns what a walk on its own returns, in the
+    // same order, also where it skips folders (and so abandons what helpers read below them).
+    void helpersKeepOrder()
+    {
+        const QString root = m_tmp.path() + QStringLiteral("/wide");
+        for (int a = 0; a < 12; ++a)
+            for (int b = 0; b < 6; ++b)
+                for (int c = 0; c < 8; ++c)
+                    NeridTest::makeFile(root, QStringLiteral("%1%2/d%3/f%4")
+                                                  .arg(a % 3 == 0 ? "skip" : "keep")
+                                                  .arg(a)
+                                                  .arg(b)
+                                                  .arg(c));
+        const QByteArray dir = QFile::encodeName(root);
+        const auto walk = [&](int threads) {
+            QStringList seen;
+            DirectoryEnumerator e(dir.constData(), threads);
+            while (e.next()) {
+                const QString p = QString::fromUtf8(e.relativePath());
+                seen << p + QLatin1Char(' ') + QString::number(e.attributes().size);
+                if (p.startsWith(QLatin1String("skip")) && e.depth() == 1)
+                    e.skipDescendents();
+            }
+            return seen;
+        };
+        const QStringList alone = walk(1);
+        QCOMPARE(alone.size(), 12 + 8 * 6 + 8 * 6 * 8);
+        for (int threads : {2, 4, 8})
+            QCOMPARE(walk(threads), alone);
     }
 
     void cancel()

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Times `nerid --export` beside GNU find and ncdu on the benchmark tree (warm cache) and
+# measures nerid's peak memory per record.
+# Usage: bench/compare.sh [NERID_BINARY] [TREES_DIR]
+#   NERID_BINARY  default: build/release/nerid, built here when missing
+#   TREES_DIR     default: /tmp/nerid-bench, made by bench/make_trees.pl when missing
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+nerid=${1:-}
+trees=${2:-/tmp/nerid-bench}
+
+# Tools of the comparison, installed when missing (Debian package names).
+missing=()
+for pair in hyperfine:hyperfine ncdu:ncdu time:/usr/bin/time findutils:find perl:perl; do
+    pkg=${pair%%:*} tool=${pair#*:}
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$pkg")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+
+if [ -z "$nerid" ]; then
+    nerid=$top/build/release/nerid
+    "$top/scripts/setup" "$top/build/release" -- -DCMAKE_BUILD_TYPE=Release -DNERID_BUILD_TESTS=OFF
+fi
+[ -d "$trees/tree" ] && [ -d "$trees/empty" ] || perl "$top/bench/make_trees.pl" "$trees"
+tree=$trees/tree
+entries=$(find "$tree" -mindepth 1 | wc -l)
+echo "tree: $tree, $entries entries; $(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg)"
+
+csv=$(mktemp)
+trap 'rm -f "$csv"' EXIT
+hyperfine --warmup 3 --runs "${RUNS:-10}" -N --export-csv "$csv" \
+    -n nerid "$nerid --export /dev/null --subfolders --folders --invisibles $tree" \
+    -n find "find $tree -printf '%s %T@ %u %p\n'" \
+    -n ncdu "ncdu -0 -o /dev/null $tree" >&2
+
+awk -F, 'NR > 1 { mean[$1] = $2 }
+END {
+    printf "mean seconds: nerid %.3f, find %.3f, ncdu %.3f\n", mean["nerid"], mean["find"], mean["ncdu"]
+    printf "find / nerid = %.2f (target at least 3)\n", mean["find"] / mean["nerid"]
+    printf "ncdu / nerid = %.2f (target at least 1)\n", mean["ncdu"] / mean["nerid"]
+}' "$csv"
+
+# Peak resident memory of the export of the tree less that of an empty folder, per entry.
+peak() {
+    /usr/bin/time -v "$nerid" --export /dev/null --subfolders --folders --invisibles "$1" 2>&1 >/dev/null |
+        awk -F': ' '/Maximum resident set size/ { print $2 }'
+}
+full=$(peak "$tree")
+empty=$(peak "$trees/empty")
+awk -v f="$full" -v e="$empty" -v n="$entries" 'BEGIN {
+    printf "peak memory: %d kB, empty folder %d kB: %.1f bytes per record (target at most 200)\n",
+        f, e, (f - e) * 1024 / n
+}'
