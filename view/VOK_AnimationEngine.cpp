@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -141,16 +142,28 @@ Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
     for (std::size_t i = 0; i < n; ++i)
         classify(std::uint32_t(i), *files[i]);
 
-    // The fast path needs every rest height finite and monotonic along the name order.
+    // The fast path needs every rest height finite and monotonic along the name order. The
+    // heights are gathered by place in list order, so the records are read in memory order.
     m_fast = order.size() == n && n > 0;
-    for (std::size_t place = 0; m_fast && place < n; ++place)
-        m_fast = order[place] < n && std::isfinite(files[order[place]]->orig_y());
     if (m_fast) {
-        m_ascending = files[order[0]]->orig_y() <= files[order[n - 1]]->orig_y();
-        for (std::size_t place = 1; m_fast && place < n; ++place) {
-            const float a = files[order[place - 1]]->orig_y(), b = files[order[place]]->orig_y();
-            m_fast = m_ascending ? a <= b : a >= b;
+        m_heights.assign(n, std::numeric_limits<float>::quiet_NaN());
+        m_scratch.assign(n, 0);
+        for (std::size_t place = 0; m_fast && place < n; ++place) {
+            m_fast = order[place] < n;
+            if (m_fast)
+                m_scratch[order[place]] = std::uint32_t(place);
         }
+        for (std::size_t i = 0; m_fast && i < n; ++i)
+            m_heights[m_scratch[i]] = files[i]->orig_y();
+        m_ascending = m_heights[0] <= m_heights[n - 1];
+        for (std::size_t place = 0; m_fast && place < n; ++place) {
+            const float b = m_heights[place];
+            m_fast = std::isfinite(b) && (place == 0 || (m_ascending ? m_heights[place - 1] <= b
+                                                                     : m_heights[place - 1] >= b));
+        }
+        m_heights.clear();
+        m_heights.shrink_to_fit();
+        m_scratch.clear();
     }
     // Without a search the flags of the list are not known: the next search visits them all.
     m_flagged = f.searchNearest ? out.flagged : -2;

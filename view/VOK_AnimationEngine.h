@@ -96,4 +96,5 @@ private:
     std::vector<std::uint32_t> m_active; // the Active records
     std::vector<std::uint32_t> m_frozen; // Frozen records, possibly listed twice or stale
     std::vector<std::uint32_t> m_scratch;
+    std::vector<float> m_heights; // by place, while a rebuild checks them
 };
