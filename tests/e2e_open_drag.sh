@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The whole program under a real X server: a double click on the plot opens the selected entry
+# through the desktop's opener (a stand-in xdg-open, first on PATH, records its arguments), and
+# Alt+drag from the plot to a drop target in another process delivers the entry's path.
+# Usage: bash e2e_open_drag.sh NERID_BINARY SOURCE_DIR
+set -euo pipefail
+
+nerid=$1
+suite="$(cd "$(dirname "$nerid")" && pwd)/tests/tst_dragdrop"
+for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is missing (scripts/test installs it)" >&2
+        exit 1
+    fi
+done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fixture="$tmp/fixture"
+mkdir -p "$fixture" "$tmp/bin"
+# One entry: it is the nearest dot wherever the pointer is in the plot.
+name='q3 report #2.txt'
+printf 'numbers\n' >"$fixture/$name"
+cat >"$tmp/bin/xdg-open" <<'STANDIN'
+#!/bin/sh
+line="$#"
+for a in "$@"; do line="$line $a"; done
+printf '%s\n' "$line" >> "$NERID_XDG_OPEN_LOG"
+STANDIN
+chmod +x "$tmp/bin/xdg-open"
+export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
+export NERID_XDG_OPEN_LOG=$tmp/opened PATH="$tmp/bin:$PATH" QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS
+
+cat >"$tmp/inner.sh" <<'INNER'
+set -euo pipefail
+nerid=$1 suite=$2 fixture=$3 tmp=$4
+log=$tmp/nerid.log
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- nerid log" >&2
+    cat "$log" >&2
+    kill "$pid" "${target:-}" 2>/dev/null || true
+    exit 1
+}
+"$nerid" "$fixture" 2>"$log" &
+pid=$!
+wid=""
+for _ in $(seq 1 150); do
+    wid=$(xdotool search --onlyvisible --pid "$pid" --name 'fixture' 2>/dev/null | head -n 1 || true)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "no window"
+for _ in $(seq 1 100); do
+    grep -q 'files count: 1$' "$log" && break
+    sleep 0.1
+done
+xdotool windowfocus --sync "$wid" || true
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+# Inside the plot, right of the label column and clear of the bottom strip.
+px=$((X + WIDTH / 2)) py=$((Y + HEIGHT / 2))
+
+# Moving over the plot lets the animation mark the nearest dot; the first click selects it and
+# the second makes it a double click.
+for step in 40 30 20 10 0; do
+    xdotool mousemove $((px - step)) $((py - step))
+    sleep 0.1
+done
+sleep 0.5
+xdotool click --repeat 2 --delay 120 1
+for _ in $(seq 1 50); do
+    [ -s "$NERID_XDG_OPEN_LOG" ] && break
+    sleep 0.1
+done
+[ -s "$NERID_XDG_OPEN_LOG" ] || fail "the opener was not called"
+grep -qF "] open: $fixture/q3 report #2.txt" "$log" || fail "no line 'open: ...'"
+
+# Alt+drag of the selected entry to a small drop target in another process.
+NERID_DROP_TARGET_OUT="$tmp/dropped" "$suite" dropTargetProcess >"$tmp/target.log" 2>&1 &
+target=$!
+for _ in $(seq 1 100); do
+    [ -e "$tmp/dropped.ready" ] && break
+    sleep 0.1
+done
+[ -e "$tmp/dropped.ready" ] || fail "the drop target did not appear"
+xdotool mousemove "$px" "$py"
+sleep 0.2
+xdotool keydown alt
+xdotool mousedown 1
+# Small steps: a drag between programs arrives only when the pointer moves on while held.
+for i in $(seq 1 12); do
+    xdotool mousemove $((px + (775 - px) * i / 12)) $((py + (175 - py) * i / 12))
+    sleep 0.08
+done
+sleep 0.3
+xdotool mouseup 1
+xdotool keyup alt
+wait "$target" || { cat "$tmp/target.log" >&2; fail "the drop target received nothing"; }
+grep -qF "] drag out: $fixture/q3 report #2.txt" "$log" || fail "no line 'drag out: ...'"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+INNER
+
+xvfb-run -a -s "-screen 0 1280x900x24" bash "$tmp/inner.sh" "$nerid" "$suite" "$fixture" "$tmp"
+
+url="file://$(printf '%s' "$fixture" | sed 's/ /%20/g')/q3%20report%20%232.txt"
+opened=$(cat "$tmp/opened")
+if [ "$opened" != "1 $url" ]; then
+    echo "FAIL: the opener got '$opened', expected '1 $url'" >&2
+    exit 1
+fi
+dropped=$(cat "$tmp/dropped")
+expected=$(printf '%s\n%s' "$url" "text: '$fixture/$name'")
+if [ "$dropped" != "$expected" ]; then
+    echo "FAIL: the drop target got:" >&2
+    printf '%s\n' "$dropped" >&2
+    exit 1
+fi
+echo "PASS: double click opened '$name' as $url; Alt+drag delivered it to another program"
