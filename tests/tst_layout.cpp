@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "tests/PlotFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -6,6 +7,7 @@
 #include <QApplication>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -205,6 +207,38 @@ private Q_SLOTS:
         QVERIFY(p.doc.listGeneration() != generation);
         QVERIFY(d->y() > c->y());
         QCOMPARE(p.doc.nameOrder(), (std::vector<std::uint32_t>{1, 0}));
+    }
+
+    // A list long enough to be sorted on helper threads and merged: the name order is that of
+    // compareName, equal names in list order, and rows follow it.
+    void largeListIsInNameOrder()
+    {
+        PlotFixture p(600, 400);
+        auto store = std::make_shared<VOK_FileStore>();
+        const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
+        std::mt19937 random(7);
+        const char* stems[] = {"IMG_", "IMG_0", "Ä", "A\xcc\x88", "img", "\xf0\x9f\x98\x80", ""};
+        for (int i = 0; i < 100000; ++i) {
+            const QByteArray name =
+                QByteArray(stems[random() % 7]) + QByteArray::number(int(random() % 5000));
+            store->appendEntry(folder, name.constData(), std::size_t(name.size()));
+        }
+        p.doc.objects() = VOK_FileStore::list(store);
+        p.doc.setXandY();
+        const VOK_FileList& files = p.doc.objects();
+        const std::vector<std::uint32_t>& order = p.doc.nameOrder();
+        QCOMPARE(order.size(), files.size());
+        std::vector<bool> seen(files.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            QVERIFY(!seen[order[i]]);
+            seen[order[i]] = true;
+            if (i == 0)
+                continue;
+            const VOK_File &a = *files[order[i - 1]], &b = *files[order[i]];
+            const int c = a.compareName(b);
+            QVERIFY2(c < 0 || (c == 0 && order[i - 1] < order[i]), qPrintable(b.name()));
+            QVERIFY(a.y() > b.y());
+        }
     }
 
     void dotZoom_data()
