@@ -1,66 +1,88 @@
 // Loading a folder into the document, in line or on a worker.
 //
 // The hand-over: a worker reads the folder into a result of its own (it shares nothing mutable
-// with the document); a queued call with the document as context object brings the result to
-// the main thread, where it becomes the scanner's list and the document's list is refilled and
-// laid out. A frame or paint therefore sees the old list or the new one, never half of one.
+// with the document) and queues the call that takes it over; the main thread runs that call,
+// where the result becomes the scanner's list and the document's list is refilled and laid
+// out. A frame or paint therefore sees the old list or the new one, never half of one.
+//
+// The worker never calls into Qt to post: Debian's Qt locks its event queue with futexes that
+// ThreadSanitizer cannot see, so every post from a worker would be reported. It writes to an
+// eventfd instead, which the main thread watches with a QSocketNotifier.
 
 #include "document/VOK_NeridController.h"
 
 #include "platform/Log.h"
 #include "view/VOK_KelView.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProgressBar>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-// Shared by the document (main thread) and its worker. The worker reads dir and options, which
-// are set before it starts, and writes progress and result; owner is read and cleared under
-// mutex, so the worker never posts to a document that is being destroyed.
+// Shared by the document and its worker. The worker reads dir and options, set before it
+// starts, and writes progress (any time) and result (before it queues the take-over). owner is
+// made, read and cleared on the main thread only: the take-over finds it null when the
+// document is gone, and the result is dropped.
 struct VOK_NeridController::LoadJob
 {
     QString dir;
     VOK_ScanOptions options;
     std::atomic<qint64> progress{0};
     std::atomic<bool> cancel{false};
-    std::mutex mutex;
-    VOK_NeridController* owner = nullptr;
+    QPointer<VOK_NeridController> owner;
     VOK_ScanResult result;
 };
 
 namespace {
 
-// Every load worker of the application, so that the program (and a test) can wait for them:
-// a worker still running at exit would read the folder while the statics it logs through go.
+// Every load worker of the application, so that the program (and a test) can wait for them,
+// and the queue of calls they leave for the main thread. Made and driven on the main thread.
 class Workers
 {
 public:
+    using Call = std::function<void()>;
+
     static Workers& instance()
     {
         static Workers* workers = new Workers; // never destroyed: workers may outlive main
         return *workers;
     }
 
-    void start(std::function<void()> body)
+    // Runs body on a new thread; the call it returns runs on the main thread afterwards.
+    void start(std::function<Call()> body)
     {
         reap();
         std::lock_guard lock(m_mutex);
         const quint64 id = m_nextId++;
         m_threads.emplace(id, std::thread([this, id, body = std::move(body)]() mutable {
-                              body();
-                              body =
-                                  nullptr; // what it captured goes before the thread counts as done
-                              std::lock_guard done(m_mutex);
-                              m_done.push_back(id);
+                              Call call = body();
+                              body = nullptr; // what it captured goes on this thread
+                              {
+                                  std::lock_guard done(m_mutex);
+                                  m_done.push_back(id);
+                                  if (call)
+                                      m_calls.push_back(std::move(call));
+                              }
+                              const std::uint64_t one = 1;
+                              if (m_wake >= 0) {
+                                  // Fails only when the counter is full, which wakes as well.
+                                  const ssize_t written = ::write(m_wake, &one, sizeof one);
+                                  Q_UNUSED(written)
+                              }
                           }));
     }
 
@@ -77,6 +99,39 @@ public:
     }
 
 private:
+    Workers() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        QObject* app = QCoreApplication::instance();
+        if (m_wake >= 0) {
+            auto* notifier = new QSocketNotifier(m_wake, QSocketNotifier::Read, app);
+            QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                             [this] { deliver(); });
+        } else {
+            // Out of file descriptors: look for finished loads now and then.
+            auto* poll = new QTimer(app);
+            QObject::connect(poll, &QTimer::timeout, poll, [this] { deliver(); });
+            poll->start(20);
+        }
+    }
+
+    void deliver()
+    {
+        std::uint64_t count = 0;
+        if (m_wake >= 0) {
+            // Nothing to read is no failure: the calls are taken below all the same.
+            const ssize_t got = ::read(m_wake, &count, sizeof count);
+            Q_UNUSED(got)
+        }
+        std::vector<Call> calls;
+        {
+            std::lock_guard lock(m_mutex);
+            calls.swap(m_calls);
+        }
+        for (Call& call : calls)
+            call(); // may start the next load
+        reap();
+    }
+
     // Joins the workers that have ended; they keep no resources afterwards.
     void reap()
     {
@@ -96,9 +151,11 @@ private:
             t.join();
     }
 
+    const int m_wake; // eventfd: a worker left calls in m_calls; -1 when none could be made
     std::mutex m_mutex;
     std::map<quint64, std::thread> m_threads;
     std::vector<quint64> m_done;
+    std::vector<Call> m_calls;
     quint64 m_nextId = 1;
 };
 
@@ -166,18 +223,16 @@ void VOK_NeridController::setupDataInBackground()
     m_job = job;
     if (m_progressTimer)
         m_progressTimer->start();
-    Workers::instance().start([job] {
+    Workers::instance().start([job]() -> Workers::Call {
         VOK_ScanResult result =
             VOK_DataRepresentation::scan(job->dir, job->options, &job->progress, &job->cancel);
-        std::lock_guard lock(job->mutex);
-        if (!job->owner)
-            return; // the document went: the result is dropped here
+        if (job->cancel.load())
+            return nullptr; // the document went: the result is dropped here
         job->result = std::move(result);
-        // While the lock is held the document cannot finish its destructor; once posted, a
-        // document destroyed before the call runs takes the call with it.
-        QMetaObject::invokeMethod(
-            job->owner, [owner = job->owner, job] { owner->workerDidEnd(job); },
-            Qt::QueuedConnection);
+        return [job] {
+            if (VOK_NeridController* owner = job->owner.data())
+                owner->workerDidEnd(job);
+        };
     });
 }
 
@@ -185,10 +240,7 @@ void VOK_NeridController::dropLoad()
 {
     if (!m_job)
         return;
-    {
-        std::lock_guard lock(m_job->mutex);
-        m_job->owner = nullptr;
-    }
+    m_job->owner = nullptr;
     m_job->cancel.store(true);
     m_job.reset();
     m_loadPending = false;
