@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole program under a real X server: a double click on the plot opens the selected entry
-# through the desktop's opener (a stand-in xdg-open, first on PATH, records its arguments), and
-# Alt+drag from the plot to a drop target in another process delivers the entry's path.
+# through the desktop's opener (a stand-in xdg-open, first on PATH, records its arguments),
+# Alt+drag from the plot to a drop target in another process delivers the entry's path, and a
+# folder dragged from another process onto the plot is read and enters the recent list.
 # Usage: bash e2e_open_drag.sh NERID_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -98,8 +99,39 @@ xdotool mouseup 1
 xdotool keyup alt
 wait "$target" || { cat "$tmp/target.log" >&2; fail "the drop target received nothing"; }
 grep -qF "] drag out: $fixture/q3 report #2.txt" "$log" || fail "no line 'drag out: ...'"
+
+# A folder dragged from another program onto the plot becomes the document's folder.
+dropped_folder="$fixture/../dropped folder"
+mkdir -p "$dropped_folder"
+touch "$dropped_folder/a" "$dropped_folder/b" "$dropped_folder/c"
+dropped_folder=$(cd "$dropped_folder" && pwd)
+NERID_DRAG_FOLDER="$dropped_folder" NERID_DRAG_RESULT="$tmp/drag-result" \
+    "$suite" folderDragSourceProcess >"$tmp/source.log" 2>&1 &
+target=$!
+for _ in $(seq 1 100); do
+    [ -e "$tmp/drag-result.ready" ] && break
+    sleep 0.1
+done
+[ -e "$tmp/drag-result.ready" ] || fail "the drag source did not appear"
+xdotool mousemove 775 175
+sleep 0.2
+xdotool mousedown 1
+for i in $(seq 1 12); do
+    xdotool mousemove $((775 + (px - 775) * i / 12)) $((175 + (py - 175) * i / 12))
+    sleep 0.08
+done
+sleep 0.3
+xdotool mouseup 1
+wait "$target" || { cat "$tmp/source.log" >&2; fail "the folder drag did not end"; }
+# Qt::CopyAction: the plot never answers a move, which would let the source delete the folder.
+[ "$(cat "$tmp/drag-result")" = 1 ] || fail "the drop answered action $(cat "$tmp/drag-result")"
+grep -qF "] -function: readdir (dir: $dropped_folder" "$log" || fail "the dropped folder was not read"
+grep -q 'files count: 3$' "$log" || fail "no 'files count: 3' after the drop"
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "dropped folder — Nerid" ] || fail "title after the drop is '$title'"
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
+grep -qF "dropped folder" "$XDG_CONFIG_HOME/nerid/nerid.conf" || fail "the dropped folder is not in the recent list"
 INNER
 
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$tmp/inner.sh" "$nerid" "$suite" "$fixture" "$tmp"
@@ -117,4 +149,5 @@ if [ "$dropped" != "$expected" ]; then
     printf '%s\n' "$dropped" >&2
     exit 1
 fi
-echo "PASS: double click opened '$name' as $url; Alt+drag delivered it to another program"
+echo "PASS: double click opened '$name' as $url; Alt+drag delivered it to another program;"
+echo "      a folder dragged from another program became the document's folder and a recent one"

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -371,6 +372,49 @@ private Q_SLOTS:
         for (const QUrl& url : target.urls)
             f.write(url.toEncoded() + '\n');
         f.write("text: " + target.text.toUtf8() + '\n');
+    }
+
+    // A file manager's end of a folder drag onto the plot (tests/e2e_open_drag.sh): a small
+    // window that drags the folder on a press, offering every action, and writes down the one
+    // the plot took.
+    void folderDragSourceProcess()
+    {
+        const QString folder = qEnvironmentVariable("NERID_DRAG_FOLDER");
+        const QString out = qEnvironmentVariable("NERID_DRAG_RESULT");
+        if (folder.isEmpty() || out.isEmpty())
+            QSKIP("run by tests/e2e_open_drag.sh under Xvfb");
+        QWidget source;
+        source.setGeometry(700, 100, 150, 150);
+        struct Starter : QObject
+        {
+            QWidget* widget = nullptr;
+            QString folder;
+            int action = -1;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (watched != widget || event->type() != QEvent::MouseButtonPress || action >= 0)
+                    return false;
+                auto* drag = new QDrag(widget);
+                auto* data = new QMimeData;
+                data->setUrls({QUrl::fromLocalFile(folder)});
+                drag->setMimeData(data);
+                action = int(
+                    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction));
+                return true;
+            }
+        } starter;
+        starter.widget = &source;
+        starter.folder = folder;
+        source.installEventFilter(&starter);
+        source.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&source));
+        touch(out + QStringLiteral(".ready"));
+        QTRY_VERIFY_WITH_TIMEOUT(starter.action >= 0, 30000);
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(starter.action) + '\n');
+        // The plot reads the data after the drop: keep answering for a moment.
+        QTest::qWait(1000);
     }
 
 private:
