@@ -26,6 +26,20 @@ env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" NERID_XDG_OPEN_LOG="$work
     "$tests_dir/tst_panels" openFilesWithDesktopOpener
 grep -q . "$work/calls"
 
+# Nerid's own desktop entry as the desktop's folder handler: a folder is not handed over.
+cat > "$work/bin/xdg-mime" <<'STANDIN'
+#!/bin/sh
+[ "$1 $2 $3" = "query default inode/directory" ] && echo org.nerid.Nerid.desktop
+STANDIN
+chmod +x "$work/bin/xdg-mime"
+rm -f "$work/calls"
+env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" NERID_XDG_OPEN_LOG="$work/calls" \
+    NERID_FOLDER_HANDLER_IS_SELF=1 QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$tests_dir/tst_panels" folderNotHandedToSelf
+grep -q . "$work/calls"
+rm "$work/bin/xdg-mime"
+
 # With a file manager on the session bus (the test registers one), folders go to it.
 if command -v dbus-run-session >/dev/null; then
     rm -f "$work/calls"

@@ -334,6 +334,33 @@ private Q_SLOTS:
         list.clear();
     }
 
+    // Without a file manager on the bus, a folder is not handed to the default opener when that
+    // would start Nerid itself (tests/desktop_open.sh puts a stand-in xdg-mime on PATH that names
+    // Nerid's desktop entry as the folder handler).
+    void folderNotHandedToSelf()
+    {
+        const QString log = qEnvironmentVariable("NERID_XDG_OPEN_LOG");
+        if (log.isEmpty() || qEnvironmentVariable("NERID_FOLDER_HANDLER_IS_SELF").isEmpty())
+            QSKIP("run by tests/desktop_open.sh with a stand-in xdg-mime");
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.nerid.Nerid"));
+        VOK_NeridController doc;
+        VOK_FileList& list = doc.objects();
+        list.push_back(record("/srv/some folder", true, true));
+        list.push_back(record("/srv/notes.txt", true, false));
+        Log::Capture capture;
+        // The folder's request is decided before openFiles returns: nothing is started for it.
+        doc.openFiles();
+        const auto lines = [&] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty(), 10000);
+        QCOMPARE(lines(), QStringLiteral("1 file:///srv/notes.txt\n"));
+        // The log line is written all the same.
+        QCOMPARE(linesStartingWith(capture, QStringLiteral("open: ")).size(), 2);
+        list.clear();
+    }
+
     // The icon's type comes from the name and the mode alone, never from the contents.
     void iconTypes_data()
     {
