@@ -101,15 +101,12 @@ class Output
 public:
     explicit Output(int fd) : m_fd(fd) { m_buffer.reserve(Capacity); }
 
-    void put(char c)
+    // The buffer is written out at the end of a record (endRecord) once it is full.
+    void put(char c) { m_buffer.push_back(c); }
+    void put(const char* data, std::size_t length) { m_buffer.append(data, length); }
+    void endRecord()
     {
-        m_buffer.push_back(c);
-        if (m_buffer.size() >= Capacity)
-            flush();
-    }
-    void put(const char* data, std::size_t length)
-    {
-        m_buffer.append(data, length);
+        m_buffer.push_back('\n');
         if (m_buffer.size() >= Capacity)
             flush();
     }
@@ -148,8 +145,6 @@ public:
             const std::string raw = m_buffer.substr(start);
             m_buffer.resize(start);
             field(QByteArrayView(raw.data(), qsizetype(raw.size())));
-        } else if (m_buffer.size() >= Capacity) {
-            flush();
         }
     }
 
@@ -341,7 +336,8 @@ private:
 
 void writeCsv(Output& out, const VOK_FileList& files)
 {
-    out.put("name,path,suffix,size,created,changed,owner\n", 44);
+    out.put("name,path,suffix,size,created,changed,owner", 43);
+    out.endRecord();
     std::vector<QByteArray> owners; // UTF-8 per owner index, made on first use
     DateText dates;
     char number[24];
@@ -355,9 +351,11 @@ void writeCsv(Output& out, const VOK_FileList& files)
         if (f->size() >= 0)
             out.put(number, std::size_t(digits(number, (unsigned long long)f->size(), 1) - number));
         out.put(',');
-        out.put(dates(f->created()));
+        // Without a birth time both dates are the same: one text for both.
+        const QByteArrayView created = dates(f->created());
+        out.put(created);
         out.put(',');
-        out.put(dates(f->changed()));
+        out.put(f->changed() == f->created() ? created : dates(f->changed()));
         out.put(',');
         const std::uint32_t o = f->ownerIndex();
         if (o >= owners.size())
@@ -365,7 +363,7 @@ void writeCsv(Output& out, const VOK_FileList& files)
         if (owners[o].isNull())
             owners[o] = f->owner().toUtf8();
         out.field(owners[o]);
-        out.put('\n');
+        out.endRecord();
     }
 }
 

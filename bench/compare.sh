@@ -33,26 +33,33 @@ echo "tree: $tree, $entries entries; $(nproc) processors; load $(cut -d' ' -f1-3
 
 csv=$(mktemp)
 trap 'rm -f "$csv"' EXIT
+# "nerid" reads on one thread (NERID_SCAN_THREADS=1); "nerid-parallel" with its default helpers.
 hyperfine --warmup 3 --runs "${RUNS:-10}" -N --export-csv "$csv" \
-    -n nerid "$nerid --export /dev/null --subfolders --folders --invisibles $tree" \
+    -n nerid "env NERID_SCAN_THREADS=1 $nerid --export /dev/null --subfolders --folders --invisibles $tree" \
+    -n nerid-parallel "$nerid --export /dev/null --subfolders --folders --invisibles $tree" \
     -n find "find $tree -printf '%s %T@ %u %p\n'" \
     -n ncdu "ncdu -0 -o /dev/null $tree" >&2
 
 awk -F, 'NR > 1 { mean[$1] = $2 }
 END {
-    printf "mean seconds: nerid %.3f, find %.3f, ncdu %.3f\n", mean["nerid"], mean["find"], mean["ncdu"]
-    printf "find / nerid = %.2f (target at least 3)\n", mean["find"] / mean["nerid"]
-    printf "ncdu / nerid = %.2f (target at least 1)\n", mean["ncdu"] / mean["nerid"]
+    printf "mean seconds: nerid %.3f, nerid-parallel %.3f, find %.3f, ncdu %.3f\n",
+        mean["nerid"], mean["nerid-parallel"], mean["find"], mean["ncdu"]
+    printf "single-threaded: find / nerid = %.2f (target at least 3), ncdu / nerid = %.2f (target at least 1)\n",
+        mean["find"] / mean["nerid"], mean["ncdu"] / mean["nerid"]
+    printf "parallel:        find / nerid = %.2f, ncdu / nerid = %.2f\n",
+        mean["find"] / mean["nerid-parallel"], mean["ncdu"] / mean["nerid-parallel"]
 }' "$csv"
 
 # Peak resident memory of the export of the tree less that of an empty folder, per entry.
 peak() {
-    /usr/bin/time -v "$nerid" --export /dev/null --subfolders --folders --invisibles "$1" 2>&1 >/dev/null |
+    env NERID_SCAN_THREADS="${2:-1}" /usr/bin/time -v "$nerid" --export /dev/null --subfolders --folders --invisibles "$1" 2>&1 >/dev/null |
         awk -F': ' '/Maximum resident set size/ { print $2 }'
 }
-full=$(peak "$tree")
 empty=$(peak "$trees/empty")
-awk -v f="$full" -v e="$empty" -v n="$entries" 'BEGIN {
-    printf "peak memory: %d kB, empty folder %d kB: %.1f bytes per record (target at most 200)\n",
-        f, e, (f - e) * 1024 / n
-}'
+for threads in 1 4; do
+    full=$(peak "$tree" $threads)
+    awk -v f="$full" -v e="$empty" -v n="$entries" -v t="$threads" 'BEGIN {
+        printf "peak memory, %d thread(s): %d kB, empty folder %d kB: %.1f bytes per record (target at most 200)\n",
+            t, f, e, (f - e) * 1024 / n
+    }'
+done
