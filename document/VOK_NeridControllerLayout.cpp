@@ -233,7 +233,7 @@ void VOK_NeridController::setXandY(bool)
     const float clip = view ? view->clipHeight() : 0.0f;
     float used = clip > h ? clip : h;
     if (view) {
-        view->setFrameHeight(used);
+        view->setFrameHeight(used, h);
         used = view->frameHeight();
     }
     Log::log("height2: %f", double(used));

@@ -321,6 +321,41 @@ private Q_SLOTS:
         QCOMPARE(p.doc.fittingFontSize(), size);
     }
 
+    // The drawing lays the records out when the bounds changed since its last pass, and only
+    // then; a plot that only filled its clip view follows it as the window shrinks and grows.
+    void drawingRelaysOutOnNewBounds()
+    {
+        PlotFixture p(600, 400);
+        fill(p, 10);
+        Log::Capture log;
+        const auto layouts = [&log] {
+            const QStringList lines = log.lines();
+            return int(std::count_if(lines.begin(), lines.end(), [](const QString& l) {
+                return l.startsWith(QLatin1String("height1: "));
+            }));
+        };
+        p.view->grab();
+        QCOMPARE(layouts(), 1);
+        QCOMPARE(p.view->lastbounds(), QRectF(0, 0, 600, 400));
+        p.view->grab();
+        QCOMPARE(layouts(), 1);
+        QCOMPARE(p.doc.objects()[0]->y(), 400.0f - 16.0f);
+
+        p.scroll.resize(500, 300);
+        QApplication::processEvents();
+        QCOMPARE(p.view->bounds(), QRectF(0, 0, 500, 300));
+        p.view->grab();
+        QCOMPARE(layouts(), 2);
+        QCOMPARE(p.doc.objects()[0]->y(), 300.0f - 16.0f);
+
+        // The empty view leaves lastbounds, so records that arrive are laid out at once.
+        p.doc.objects().clear();
+        p.scroll.resize(520, 300);
+        QApplication::processEvents();
+        p.view->grab();
+        QCOMPARE(p.view->lastbounds(), QRectF(0, 0, 500, 300));
+    }
+
     // Scrolling repaints the whole visible plot, the axes at its edges included.
     void scrollRepaintsAll()
     {

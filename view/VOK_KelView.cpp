@@ -201,12 +201,23 @@ float VOK_KelView::clipHeight() const
     return clip ? float(clip->height()) : 0.0f;
 }
 
-void VOK_KelView::setFrameHeight(float h)
+namespace {
+
+// Widget heights are whole points, at most QWIDGETSIZE_MAX.
+int widgetHeight(float h)
 {
-    const int ih = int(std::clamp(std::ceil(double(h)), 0.0, double(QWIDGETSIZE_MAX)));
-    // In a resizable scroll area the minimum is what keeps the height; the area gives the
-    // view at least the clip view's height and always its width.
-    setMinimumHeight(ih);
+    return int(std::clamp(std::ceil(double(h)), 0.0, double(QWIDGETSIZE_MAX)));
+}
+
+} // namespace
+
+void VOK_KelView::setFrameHeight(float h, float contentHeight)
+{
+    // In a resizable scroll area the minimum keeps the content's height and the area gives the
+    // view at least the clip view's height and always its width; a window that shrinks then
+    // shrinks a plot that only filled it.
+    setMinimumHeight(widgetHeight(contentHeight));
+    const int ih = widgetHeight(h);
     if (ih != height())
         resize(width(), ih);
 }
@@ -286,10 +297,6 @@ void VOK_KelView::watchWindow()
         m_watchedWindow->removeEventFilter(this);
     m_watchedWindow = w;
     w->installEventFilter(this);
-    connect(w, &QObject::destroyed, this, [this](QObject* gone) {
-        if (gone == m_watchedWindow)
-            m_watchedWindow = nullptr;
-    });
 }
 
 bool VOK_KelView::eventFilter(QObject* watched, QEvent* event)

@@ -137,8 +137,10 @@ public:
     QRectF visibleRect() const;
     // Height of the enclosing clip view (the scroll view's viewport); 0 without one.
     float clipHeight() const;
-    // Gives the view a new height (the layout does); origin and width stay.
-    void setFrameHeight(float height);
+    // Gives the view a new height (the layout does); origin and width stay. In a scroll view
+    // the view keeps at least contentHeight and otherwise follows the clip view's height.
+    void setFrameHeight(float height, float contentHeight);
+    void setFrameHeight(float height) { setFrameHeight(height, height); }
     // Corrects a scroll point (the lower left corner of the visible region) to one that the
     // clip view can show, and scrolls there.
     QPointF constrainScrollPoint(QPointF p) const;
@@ -259,7 +261,7 @@ private:
     int m_nearestIndex = NearestUnknown;
     float m_displacementBound = 0.0f;
     bool m_shownOnce = false;
-    QWidget* m_watchedWindow = nullptr;
+    QPointer<QWidget> m_watchedWindow;
     VOK_DotCache* m_dotCache = nullptr;     // owned
     VOK_LabelCache* m_labelCache = nullptr; // owned
     std::vector<int> m_paintRows;           // reused by every pass
