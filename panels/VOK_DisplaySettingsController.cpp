@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileInfo>
+#include <QMainWindow>
+#include <QWindow>
 
 VOK_DisplaySettingsController::VOK_DisplaySettingsController() = default;
 
@@ -52,6 +54,14 @@ void VOK_DisplaySettingsController::showWindow(const VOK_NeridController* docume
         const QString folder = QFileInfo(document->dir()).fileName();
         m_window->setWindowTitle(folder.isEmpty() ? tr("Display Settings")
                                                   : tr("Display Settings — %1").arg(folder));
+        // Kept above its document's window by the window manager, without being its child:
+        // the controller, not the window, owns the dialog.
+        QWidget* documentWindow = document->window();
+        if (documentWindow && documentWindow->windowHandle()) {
+            m_window->winId();
+            if (QWindow* handle = m_window->windowHandle())
+                handle->setTransientParent(documentWindow->windowHandle());
+        }
     }
     m_window->show();
     m_window->raise();
