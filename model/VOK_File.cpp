@@ -31,6 +31,9 @@ bool isAscii(const QString& s)
 
 } // namespace
 
+// The memory budget of a scan (about 200 bytes per entry, path included) rests on this.
+static_assert(sizeof(VOK_File) <= 80);
+
 VOK_FileStore::Buffer::~Buffer()
 {
     if (mapped)

@@ -35,8 +35,10 @@ Q_DECLARE_METATYPE(VOK_FileIcon)
 //
 // Records live in a VOK_FileStore, contiguously, and a VOK_FilePtr shares the counter of its
 // whole store, so a list of records keeps its scan alive. The per-frame fields come first and
-// are small; strings are offsets into the store's byte buffer and become QStrings only when
-// read. Times are seconds since 1970 (UTC); NaN marks an absent date.
+// the whole record is 80 bytes; strings are runs of the store's byte buffer and become QStrings
+// only when read: the name is stored once, the suffix is its tail and the path is the folder's
+// segments (each stored once per folder) followed by the name. Times are seconds since 1970
+// (UTC); NaN marks an absent date.
 //
 // Setters of the entry's attributes append to the store and are meant for the thread that fills
 // the store; after the hand-over only the per-dot fields (x ... drawSize) change, on the main
