@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -120,6 +121,45 @@ private Q_SLOTS:
                     dark += grey(image, x, y) < 128;
                 }
         QVERIFY(dark > 20);
+    }
+
+    void badCommandLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no folder") << QStringList{"--snapshot", "out.png"};
+        QTest::newRow("no file") << QStringList{"--snapshot"};
+        QTest::newRow("size") << QStringList{"--snapshot", "out.png", "--size", "0x5", "."};
+        QTest::newRow("size text") << QStringList{"--snapshot", "out.png", "--size", "9x9x", "."};
+        QTest::newRow("axis") << QStringList{"--snapshot", "out.png", "--x-axis", "name", "."};
+        QTest::newRow("dots") << QStringList{"--snapshot", "out.png", "--dot-size", "big", "."};
+        QTest::newRow("unknown") << QStringList{"--snapshot", "out.png", "--colour", "."};
+        QTest::newRow("two folders") << QStringList{"--snapshot", "out.png", ".", ".."};
+    }
+    void badCommandLines()
+    {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        QProcess nerid;
+        nerid.setWorkingDirectory(dir.path());
+        nerid.start(QStringLiteral(NERID_BINARY), arguments);
+        QVERIFY(nerid.waitForFinished(60000));
+        QCOMPARE(nerid.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(nerid.exitCode(), 2);
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/out.png")));
+        QVERIFY(nerid.readAllStandardError().contains("usage: nerid --snapshot"));
+    }
+
+    // A folder that cannot be read draws as an empty one; a file that cannot be written fails.
+    void unreadableAndUnwritable()
+    {
+        QTemporaryDir dir;
+        const QImage image = snapshot(dir.path() + QStringLiteral("/gone"));
+        QVERIFY(!image.isNull());
+        QProcess nerid;
+        nerid.start(QStringLiteral(NERID_BINARY),
+                    {"--snapshot", dir.path() + QStringLiteral("/no/such/out.png"), dir.path()});
+        QVERIFY(nerid.waitForFinished(60000));
+        QCOMPARE(nerid.exitCode(), 1);
     }
 
     // At a device pixel ratio of 2 the picture has twice the pixels and the lines and dots are
