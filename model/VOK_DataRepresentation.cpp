@@ -178,7 +178,7 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
 
     // A = D + "/" + P as plain bytes: a D ending in "/" gives a doubled slash. The store
     // keeps each folder's segment once; levels[d] is the last entry seen at depth d, whose
-    // folder segment is made when its first child comes.
+    // folder segment is made when the first record below it comes.
     const QByteArray rootSegment = dir + '/';
     const std::uint32_t root =
         store->addFolder(VOK_FileStore::NoFolder, rootSegment.constData(), rootSegment.size());
@@ -214,14 +214,18 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
             continue;
         }
 
-        Level& parent = levels[depth - 1];
-        if (parent.folder == VOK_FileStore::NoFolder) {
-            segment.assign(P, parent.start, parent.length);
+        // The folders above that got no record of their own have no segment yet.
+        std::size_t known = depth - 1;
+        while (levels[known].folder == VOK_FileStore::NoFolder)
+            --known;
+        for (std::size_t d = known + 1; d < depth; ++d) {
+            segment.assign(P, levels[d].start, levels[d].length);
             segment.push_back('/');
-            parent.folder =
-                store->addFolder(levels[depth - 2].folder, segment.data(), segment.size());
+            levels[d].folder =
+                store->addFolder(levels[d - 1].folder, segment.data(), segment.size());
         }
-        VOK_File& f = store->appendEntry(parent.folder, P.data() + nameStart, P.size() - nameStart);
+        VOK_File& f = store->appendEntry(levels[depth - 1].folder, P.data() + nameStart,
+                                         P.size() - nameStart);
         const DirectoryEnumerator::Attributes& a = e.attributes();
         if (a.valid) {
             f.setSize(a.size);

@@ -94,6 +94,7 @@ private Q_SLOTS:
         makeFile(m_root, QStringLiteral("a/.b"));
         makeFile(m_root, QStringLiteral("a/.h/c"));
         makeFile(m_root, QStringLiteral("locked/secret"));
+        makeFile(m_root, QStringLiteral("n1/n2/n3.txt")); // two folders with no other entry
         const QByteArray r = QFile::encodeName(m_root);
         QCOMPARE(::symlink("a", QByteArray(r + "/linkdir").constData()), 0);
         QCOMPARE(::symlink("nowhere", QByteArray(r + "/dangling").constData()), 0);
@@ -116,7 +117,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("folders");
         QTest::addColumn<QStringList>("expected");
         const QStringList plain{"file.txt", "archive.tar.gz", "noext", "dangling", "fifo"};
-        const QStringList top{"a", "linkdir", "locked"};
+        const QStringList top{"a", "linkdir", "locked", "n1"};
+        const QStringList nested{"n1/n2/n3.txt"};
         const QStringList secret = geteuid() == 0 ? QStringList{"locked/secret"} : QStringList();
         QTest::newRow("---") << false << false << false << plain;
         QTest::newRow("--F") << false << false << true << plain + top;
@@ -124,19 +126,20 @@ private Q_SLOTS:
         QTest::newRow("-IF") << false << true << true
                              << plain + top + QStringList{".profile", ".git"};
         QTest::newRow("S--") << true << false << false
-                             << plain + QStringList{"a/b.txt", "a/.h/c"} + secret;
+                             << plain + QStringList{"a/b.txt", "a/.h/c"} + secret + nested;
         QTest::newRow("S-F") << true << false << true
-                             << plain + top + QStringList{"a/b.txt", "a/.h/c"} + secret;
+                             << plain + top + QStringList{"a/b.txt", "a/.h/c", "n1/n2"} + secret +
+                                    nested;
         QTest::newRow("SI-") << true << true << false
                              << plain +
                                     QStringList{".profile", ".git/config", "a/b.txt", "a/.b",
                                                 "a/.h/c"} +
-                                    secret;
+                                    secret + nested;
         QTest::newRow("SIF") << true << true << true
                              << plain + top +
                                     QStringList{".profile", ".git", ".git/config", "a/b.txt",
-                                                "a/.b",     "a/.h", "a/.h/c"} +
-                                    secret;
+                                                "a/.b",     "a/.h", "a/.h/c",      "n1/n2"} +
+                                    secret + nested;
     }
     void options()
     {
