@@ -63,7 +63,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type t = event->type();
-        if ((t == QEvent::KeyPress || t == QEvent::FocusIn) && isTextEntry(watched))
+        if (t != QEvent::KeyPress && t != QEvent::FocusIn)
+            return false;
+        if (t == QEvent::FocusIn) {
+            // Only the user's own move into a field: not a window coming to the front.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why != Qt::MouseFocusReason && why != Qt::TabFocusReason &&
+                why != Qt::BacktabFocusReason && why != Qt::ShortcutFocusReason)
+                return false;
+        }
+        if (isTextEntry(watched))
             last = secondsSince1970();
         return false;
     }

@@ -1,0 +1,509 @@
+#include "tests/PlotFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/Log.h"
+#include "platform/Workspace.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+double now()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// QTest sends no move to where the pointer already is.
+void moveTo(QWidget* w, QPoint p)
+{
+    QTest::mouseMove(w, p + QPoint(0, 3));
+    QTest::mouseMove(w, p);
+}
+
+// A window holding a search field above a plot whose viewport is w × h, on screen (offscreen),
+// so that the pointer's events go through the platform as a user's would.
+struct Window
+{
+    QWidget top;
+    QLineEdit* field = new QLineEdit;
+    VOK_ScrollView* scroll = new VOK_ScrollView;
+    VOK_KelView* view = new VOK_KelView;
+    VOK_NeridController doc;
+
+    Window(int w, int h)
+    {
+        auto* layout = new QVBoxLayout(&top);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(field);
+        layout->addWidget(scroll);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidget(view);
+        scroll->setFixedSize(w, h);
+        top.show();
+        top.activateWindow();
+        if (!QTest::qWaitForWindowActive(&top))
+            qWarning("window not active");
+        doc.setPlotView(view, scroll);
+        doc.setFontFactor(1.0f);
+        doc.setXValueIndex(2);
+    }
+    ~Window()
+    {
+        doc.setPlotView(nullptr, nullptr);
+        view->setDataSource(nullptr);
+    }
+
+    VOK_FilePtr add(const QString& name, qint64 size)
+    {
+        VOK_FilePtr f = VOK_File::create();
+        f->setName(name);
+        f->setSize(size);
+        doc.objects().push_back(f);
+        return f;
+    }
+    // a, b, c on the size axis at x 110, 345, 580 and y 384, 371, 358 in a 600 × 400 plot.
+    void abc()
+    {
+        add(QStringLiteral("a"), 0);
+        add(QStringLiteral("b"), 1000);
+        add(QStringLiteral("c"), 2000);
+        doc.setDrawingParameters();
+    }
+    QPoint widgetPoint(double x, double y) const
+    {
+        return QPoint(int(x), int(double(view->frameHeight()) - y));
+    }
+    const VOK_FileList& files() const { return doc.objects(); }
+    QString selected() const
+    {
+        QString s;
+        for (const VOK_FilePtr& f : doc.objects())
+            if (f->selected())
+                s += f->name();
+        return s;
+    }
+    // The pointer at plot (x, y) and one frame, which marks the dot nearest to it.
+    void pointAt(double x, double y)
+    {
+        moveTo(view, widgetPoint(x, y));
+        view->setLastMove(now());
+        view->move();
+    }
+};
+
+void sendKey(QWidget* w, QEvent::Type type, int key, const QString& text, bool autoRepeat = false)
+{
+    QKeyEvent e(type, key, Qt::NoModifier, text, autoRepeat);
+    QApplication::sendEvent(w, &e);
+}
+
+} // namespace
+
+class TestInput : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { resetPlotGlobals(); }
+
+    void pointerClamp_data()
+    {
+        QTest::addColumn<QPointF>("pointer");
+        QTest::addColumn<QPointF>("clamped");
+        QTest::newRow("below left") << QPointF(50, 5) << QPointF(110, 15);
+        QTest::newRow("above right") << QPointF(700, 500) << QPointF(590, 390);
+        QTest::newRow("inside") << QPointF(300.5, 200.25) << QPointF(300.5, 200.25);
+    }
+    void pointerClamp()
+    {
+        QFETCH(QPointF, pointer);
+        QFETCH(QPointF, clamped);
+        Window w(600, 400);
+        w.view->setMouseCoordinates(pointer);
+        QCOMPARE(w.view->checkIfMouseCoordinatesWithinKELBounds(), clamped);
+        QCOMPARE(w.view->mouseCoordinates(), clamped);
+    }
+
+    void axisClamp_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<int>("result");
+        QTest::newRow("30") << 500 << 30 << 60;
+        QTest::newRow("59") << 500 << 59 << 60;
+        QTest::newRow("60") << 500 << 60 << 60;
+        QTest::newRow("470") << 500 << 470 << 450;
+        QTest::newRow("450") << 500 << 450 << 450;
+        QTest::newRow("narrow, 60") << 100 << 60 << 50;
+        QTest::newRow("narrow, 59") << 100 << 59 << 60;
+    }
+    void axisClamp()
+    {
+        QFETCH(int, width);
+        QFETCH(int, request);
+        QFETCH(int, result);
+        Window w(width, 300);
+        QCOMPARE(w.view->checkIfYAxisPositionWithinBorderBounds(request), result);
+    }
+
+    void grabberZone_data()
+    {
+        QTest::addColumn<QPointF>("pointer"); // plot coordinates, visible region from y 0
+        QTest::addColumn<bool>("hand");
+        QTest::newRow("105, 0") << QPointF(105, 0.5) << true;
+        QTest::newRow("115, 15") << QPointF(115, 15) << true;
+        QTest::newRow("110, 8") << QPointF(110, 8) << true;
+        QTest::newRow("104") << QPointF(104, 8) << false;
+        QTest::newRow("116") << QPointF(116, 8) << false;
+        QTest::newRow("16 up") << QPointF(110, 16) << false;
+    }
+    void grabberZone()
+    {
+        QFETCH(QPointF, pointer);
+        QFETCH(bool, hand);
+        Window w(600, 400);
+        w.abc();
+        QTest::mouseMove(w.view, w.widgetPoint(300, 200));
+        QCOMPARE(w.view->currentCursor(), Qt::ArrowCursor);
+        moveTo(w.view, w.widgetPoint(pointer.x(), pointer.y()));
+        QCOMPARE(w.view->currentCursor(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QCOMPARE(w.view->moveYAxis(), hand);
+        QCOMPARE(w.view->cursor().shape(), w.view->currentCursor());
+    }
+
+    // Dragging the axis: clamped, whole points, the fraction kept; the mode lasts until the
+    // release even when the pointer leaves the zone.
+    void axisDrag_data()
+    {
+        QTest::addColumn<double>("to");
+        QTest::addColumn<int>("axis");
+        QTest::newRow("30") << 30.0 << 60;
+        QTest::newRow("470") << 470.0 << 450;
+        QTest::newRow("200.6") << 200.6 << 200;
+    }
+    void axisDrag()
+    {
+        QFETCH(double, to);
+        QFETCH(int, axis);
+        Window w(500, 400);
+        w.abc();
+        const QPoint grab = w.widgetPoint(110, 5);
+        moveTo(w.view, grab);
+        QTest::mousePress(w.view, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(w.view, w.widgetPoint(300, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(to, 395), w.view->mapToGlobal(QPointF(to, 395)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.view, &move);
+        QCOMPARE(VOK_yAxis_xValue, axis);
+        QCOMPARE(w.view->yAxisAdjustmentFactor(), float(axis) / 500.0f);
+        QCOMPARE(w.files()[0]->x(), float(axis)); // laid out again from the new axis
+        QTest::mouseRelease(w.view, Qt::LeftButton, {}, w.widgetPoint(to, 5));
+        if (axis == 200)
+            QCOMPARE(w.view->yAxisAdjustmentFactor(), 0.4f);
+    }
+
+    void axisFollowsResize()
+    {
+        Window w(550, 400);
+        QCOMPARE(w.view->yAxisAdjustmentFactor(), 0.2f);
+        Log::Capture log;
+        w.scroll->setFixedSize(800, 400);
+        QApplication::processEvents();
+        QCOMPARE(w.view->frameWidth(), 800.0f);
+        QCOMPARE(VOK_yAxis_xValue, 160);
+        QVERIFY(log.indexOf(QStringLiteral("x for y: 160")) >= 0);
+    }
+
+    void clicks_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("plain") << int(Qt::NoModifier) << QStringLiteral("ac")
+                               << QStringLiteral("b");
+        QTest::newRow("plain on selected")
+            << int(Qt::NoModifier) << QStringLiteral("abc") << QStringLiteral("b");
+        QTest::newRow("shift adds")
+            << int(Qt::ShiftModifier) << QStringLiteral("a") << QStringLiteral("ab");
+        QTest::newRow("shift removes")
+            << int(Qt::ShiftModifier) << QStringLiteral("ab") << QStringLiteral("a");
+        QTest::newRow("ctrl adds")
+            << int(Qt::ControlModifier) << QStringLiteral("c") << QStringLiteral("bc");
+    }
+    void clicks()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Window w(600, 400);
+        w.abc();
+        for (const VOK_FilePtr& f : w.files())
+            f->setSelected(before.contains(f->name()) ? 1 : 0);
+        // Away from b's dot, at its height: b is the nearest.
+        w.pointAt(250, 372);
+        QVERIFY(w.files()[1]->nearest());
+        QTest::mouseClick(w.view, Qt::LeftButton, Qt::KeyboardModifiers(modifiers),
+                          w.widgetPoint(250, 372));
+        QCOMPARE(w.selected(), after);
+        QVERIFY(!w.view->selection());
+    }
+
+    void clickWithNoNearest()
+    {
+        Window w(600, 400);
+        w.abc();
+        for (const VOK_FilePtr& f : w.files())
+            f->setSelected(1);
+        QTest::mouseMove(w.view, w.widgetPoint(250, 372));
+        QTest::mouseClick(w.view, Qt::LeftButton, Qt::ShiftModifier, w.widgetPoint(250, 372));
+        QCOMPARE(w.selected(), QStringLiteral("abc"));
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
+        QCOMPARE(w.selected(), QString());
+    }
+
+    void rubberBand_data()
+    {
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QRect>("band"); // plot x0, y0, x1, y1
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("around b, c")
+            << int(Qt::NoModifier) << QRect(QPoint(300, 350), QPoint(590, 375))
+            << QStringLiteral("a") << QStringLiteral("bc");
+        QTest::newRow("drawn backwards")
+            << int(Qt::NoModifier) << QRect(QPoint(590, 375), QPoint(300, 350))
+            << QStringLiteral("a") << QStringLiteral("bc");
+        QTest::newRow("shift adds")
+            << int(Qt::ShiftModifier) << QRect(QPoint(300, 350), QPoint(400, 375))
+            << QStringLiteral("a") << QStringLiteral("ab");
+        QTest::newRow("ctrl adds")
+            << int(Qt::ControlModifier) << QRect(QPoint(500, 350), QPoint(590, 370))
+            << QStringLiteral("b") << QStringLiteral("bc");
+        QTest::newRow("one pixel, empty")
+            << int(Qt::NoModifier) << QRect(QPoint(200, 200), QPoint(201, 200))
+            << QStringLiteral("abc") << QString();
+    }
+    void rubberBand()
+    {
+        QFETCH(int, modifiers);
+        QFETCH(QRect, band);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Window w(600, 400);
+        w.abc();
+        for (const VOK_FilePtr& f : w.files())
+            f->setSelected(before.contains(f->name()) ? 1 : 0);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        const QPoint from = w.widgetPoint(band.left(), band.top());
+        const QPoint to = w.widgetPoint(band.right(), band.bottom());
+        moveTo(w.view, from);
+        QTest::mousePress(w.view, Qt::LeftButton, mods, from);
+        QTest::mouseMove(w.view, (from + to) / 2);
+        QTest::mouseMove(w.view, to);
+        QVERIFY(w.view->selection());
+        QCOMPARE(w.view->selectionRect(),
+                 QRectF(std::min(band.left(), band.right()), std::min(band.top(), band.bottom()),
+                        std::abs(band.right() - band.left()),
+                        std::abs(band.bottom() - band.top())));
+        QTest::mouseRelease(w.view, Qt::LeftButton, mods, to);
+        QCOMPARE(w.selected(), after);
+        QVERIFY(!w.view->selection());
+    }
+
+    // The first click selects the nearest dot, the double click opens the selection, the last
+    // release selects the nearest alone again.
+    void doubleClickOpens()
+    {
+        QList<QUrl> opened;
+        Workspace::setOpener([&opened](const QUrl& url, bool) {
+            opened.push_back(url);
+            return true;
+        });
+        Window w(600, 400);
+        w.abc();
+        w.files()[0]->setSelected(1);
+        w.files()[0]->setPath(QStringLiteral("/tmp/a"));
+        w.files()[1]->setPath(QStringLiteral("/tmp/b #1"));
+        w.pointAt(250, 372);
+        // As the platform sends a double click: press, release, double click, release.
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
+        QCOMPARE(w.selected(), QStringLiteral("b"));
+        QTest::mouseDClick(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
+        QTest::mouseRelease(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
+        Workspace::setOpener({});
+        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/b #1"))});
+        QCOMPARE(w.selected(), QStringLiteral("b"));
+    }
+
+    // Alt+press drags the selection out; a press on a selected dot does once the pointer has
+    // moved far enough; drags that follow move nothing until the release.
+    void dragOut()
+    {
+        Window w(600, 400);
+        w.abc();
+        w.files()[0]->setPath(QStringLiteral("/tmp/a"));
+        w.files()[2]->setPath(QStringLiteral("/tmp/c"));
+        w.files()[0]->setSelected(1);
+        w.files()[2]->setSelected(1);
+        {
+            Log::Capture log;
+            const QPoint at = w.widgetPoint(300, 200);
+            moveTo(w.view, at);
+            QTest::mousePress(w.view, Qt::LeftButton, Qt::AltModifier, at);
+            QVERIFY(log.indexOf(QStringLiteral("drag out: /tmp/a")) >= 0);
+            QVERIFY(log.indexOf(QStringLiteral("drag out: /tmp/c")) >= 0);
+            QTest::mouseMove(w.view, at + QPoint(40, 40));
+            QVERIFY(!w.view->selection());
+            QTest::mouseRelease(w.view, Qt::LeftButton, Qt::AltModifier, at + QPoint(40, 40));
+            QVERIFY(!w.view->copy());
+            QCOMPARE(w.selected(), QStringLiteral("ac"));
+        }
+        {
+            Log::Capture log;
+            const QPoint dot = w.widgetPoint(581, 357);
+            moveTo(w.view, dot);
+            QTest::mousePress(w.view, Qt::LeftButton, {}, dot);
+            QTest::mouseMove(w.view, dot + QPoint(1, 0));
+            QCOMPARE(log.indexOf(QStringLiteral("drag out: /tmp/a")), -1);
+            QTest::mouseMove(w.view, dot - QPoint(QApplication::startDragDistance() + 1, 0));
+            QVERIFY(log.indexOf(QStringLiteral("drag out: /tmp/a")) >= 0);
+            QVERIFY(!w.view->selection());
+            QTest::mouseRelease(w.view, Qt::LeftButton, {}, dot);
+            QCOMPARE(w.selected(), QStringLiteral("ac"));
+        }
+        {
+            // A press on an unselected dot starts a rubber band.
+            Log::Capture log;
+            const QPoint dot = w.widgetPoint(345, 371);
+            QTest::mousePress(w.view, Qt::LeftButton, {}, dot);
+            QTest::mouseMove(w.view, dot + QPoint(30, 30));
+            QVERIFY(w.view->selection());
+            QTest::mouseRelease(w.view, Qt::LeftButton, {}, dot + QPoint(30, 30));
+            QCOMPARE(log.indexOf(QStringLiteral("drag out: /tmp/a")), -1);
+        }
+    }
+
+    // Space: the open hand over the whole view, drags scroll; auto-repeated releases keep it.
+    void handScroll()
+    {
+        Window w(600, 400);
+        for (int i = 0; i < 200; ++i)
+            w.add(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')), i);
+        w.doc.setDrawingParameters();
+        w.doc.topScrollPosition();
+        const float top = float(w.view->visibleRect().y());
+        QVERIFY(top > 1000);
+        w.view->setFocus();
+        QVERIFY(w.view->hasFocus());
+
+        sendKey(w.view, QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(w.view->currentCursor(), Qt::OpenHandCursor);
+        // In the grabber zone the hand stays open.
+        const QPoint zone = w.widgetPoint(110, w.view->visibleRect().y() + 5);
+        moveTo(w.view, zone);
+        QCOMPARE(w.view->currentCursor(), Qt::OpenHandCursor);
+        sendKey(w.view, QEvent::KeyRelease, Qt::Key_Space, QStringLiteral(" "), true);
+        sendKey(w.view, QEvent::KeyPress, Qt::Key_Space, QStringLiteral(" "), true);
+        QCOMPARE(w.view->currentCursor(), Qt::OpenHandCursor);
+
+        // Dragging down pulls the plot down: the visible region moves up, towards the top it is
+        // at already (nothing changes), then back down once dragged up.
+        // Points of the viewport, which the view scrolls under.
+        QWidget* port = w.view->parentWidget();
+        auto at = [&](QPoint p) { return w.view->mapFrom(port, p); };
+        const QPoint start(300, 200);
+        QTest::mousePress(w.view, Qt::LeftButton, {}, at(start));
+        QTest::mouseMove(w.view, at(start - QPoint(0, 100)));
+        QTest::mouseMove(w.view, at(start - QPoint(0, 150)));
+        QTest::mouseRelease(w.view, Qt::LeftButton, {}, at(start - QPoint(0, 150)));
+        const float after = float(w.view->visibleRect().y());
+        QVERIFY2(after < top - 50, qPrintable(QString::number(double(top - after))));
+        QCOMPARE(w.doc.lastScrollPoint().y(), double(after));
+        QVERIFY(!w.view->selection());
+
+        sendKey(w.view, QEvent::KeyRelease, Qt::Key_Space, QStringLiteral(" "));
+        QCOMPARE(w.view->currentCursor(), Qt::ArrowCursor);
+        QCOMPARE(w.view->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void escapeLiftsSelectionFilter()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"alpha", "beta", "gamma"})
+            NeridTest::makeFile(dir.path(), QString::fromLatin1(name));
+        Window w(600, 400);
+        w.doc.setDir(dir.path());
+        w.doc.setupData();
+        QCOMPARE(w.files().size(), std::size_t(3));
+        w.files()[0]->setSelected(1);
+        w.doc.filterBySelection();
+        QCOMPARE(w.files().size(), std::size_t(1));
+        w.view->setFocus();
+        QTest::keyClick(w.view, Qt::Key_Escape);
+        QVERIFY(!w.doc.selectionFilter());
+        QCOMPARE(w.files().size(), std::size_t(3));
+        // Other keys do nothing.
+        QTest::keyClick(w.view, Qt::Key_X);
+        QCOMPARE(w.files().size(), std::size_t(3));
+    }
+
+    // Entering takes the focus and starts the timer; leaving gives the focus back, stops the
+    // timer, clears the nearest flags and, unless locked, puts every dot at rest.
+    void enterAndLeave_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("unlocked") << false;
+        QTest::newRow("locked") << true;
+    }
+    void enterAndLeave()
+    {
+        QFETCH(bool, locked);
+        Window w(600, 400);
+        w.abc();
+        w.view->setMagnet(0.08f);
+        if (locked)
+            w.view->lock();
+        moveTo(&w.top, QPoint(300, 5)); // over the search field
+        w.field->setFocus();
+        QVERIFY(!w.view->hasFocus());
+        w.pointAt(300, 372);
+        QVERIFY(w.view->hasFocus());
+        QVERIFY(w.view->renderTimer());
+        QVERIFY(w.view->mouseOverKEL());
+        VOK_File& b = *w.files()[1];
+        b.setY(b.orig_y() + 7);
+        w.view->animationStateChanged();
+        Log::Capture log;
+        QTest::mouseMove(&w.top, QPoint(300, 5));
+        QVERIFY(!w.view->mouseOverKEL());
+        QVERIFY(w.field->hasFocus()); // back where it was
+        QVERIFY(!w.view->renderTimer());
+        QVERIFY(log.indexOf(QStringLiteral("timer stopped")) >= 0);
+        QCOMPARE(b.y(), locked ? b.orig_y() + 7 : b.orig_y());
+        for (const VOK_FilePtr& f : w.files())
+            QVERIFY(!f->nearest());
+    }
+
+    void typingKeepsTheFocus()
+    {
+        Window w(600, 400);
+        w.abc();
+        w.field->setFocus();
+        QTest::keyClicks(w.field, QStringLiteral("do"));
+        w.pointAt(300, 372);
+        QVERIFY(w.field->hasFocus());
+        QVERIFY(w.view->renderTimer());
+        QTest::keyClicks(w.field, QStringLiteral("c"));
+        QCOMPARE(w.field->text(), QStringLiteral("doc"));
+    }
+};
+
+NERID_TEST_MAIN(TestInput, QApplication)
+#include "tst_input.moc"
