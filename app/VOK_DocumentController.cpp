@@ -18,6 +18,7 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -257,9 +258,16 @@ void VOK_DocumentController::openDocument()
     dialog->setDirectory(start);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<VOK_NeridController> target(doc);
-    connect(dialog, &QDialog::finished, this, [this, dialog, target](int result) {
+    auto ended = std::make_shared<bool>(false);
+    connect(dialog, &QDialog::finished, this, [this, dialog, target, ended](int result) {
+        *ended = true;
         const QStringList chosen = dialog->selectedFiles();
         openPanelDidEnd(result, chosen.isEmpty() ? QString() : chosen.first(), target.data());
+    });
+    // Closing the document window takes its open dialog with it, without an answer.
+    connect(dialog, &QObject::destroyed, this, [this, ended] {
+        if (!*ended)
+            openPanelDidEnd(QDialog::Rejected, QString());
     });
     dialog->open();
 }

@@ -24,11 +24,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <QTimer>
 
 #include <functional>
@@ -39,6 +40,23 @@ namespace {
 constexpr int maxRecentSearches = 10;
 // The pause in typing after which the search field sends its text, in milliseconds.
 constexpr int searchDelay = 250;
+
+// A magnifier in the field's text colour, for desktops without an icon theme.
+QIcon drawnSearchIcon(const QWidget* field)
+{
+    const qreal ratio = field->devicePixelRatioF();
+    QPixmap pixmap(QSize(16, 16) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor colour = field->palette().color(QPalette::Text);
+    colour.setAlphaF(0.7f);
+    painter.setPen(QPen(colour, 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(2.5, 2.5, 8, 8));
+    painter.drawLine(QPointF(9.5, 9.5), QPointF(13.5, 13.5));
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -245,8 +263,7 @@ void VOK_NeridController::installSearchMenu()
     connect(m_searchMenu, &QMenu::aboutToShow, this, rebuild);
 
     QAction* menuButton = m_searchField->addAction(
-        QIcon::fromTheme(QStringLiteral("edit-find"),
-                         m_searchField->style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+        QIcon::fromTheme(QStringLiteral("edit-find"), drawnSearchIcon(m_searchField)),
         QLineEdit::LeadingPosition);
     menuButton->setToolTip(tr("Recent searches"));
     menuButton->setObjectName(QStringLiteral("searchMenuButton"));

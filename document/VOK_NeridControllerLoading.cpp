@@ -276,7 +276,9 @@ void VOK_NeridController::showProgress()
     if (!m_job || !m_progressField)
         return;
     const qint64 n = m_job->progress.load(std::memory_order_relaxed);
-    m_progressField->setText(tr("%1 entries read").arg(QLocale().toString(n)));
+    // The scanner counts records as it makes them; before the first it is still reading.
+    if (n > 0)
+        m_progressField->setText(tr("%1 entries read").arg(QLocale().toString(n)));
 }
 
 void VOK_NeridController::finishLoad(VOK_ScanResult* result)

@@ -56,6 +56,12 @@ count=$(grep -n 'files count: 5$' "$log" | head -n 1 | cut -d: -f1)
 title=$(xdotool getwindowname "$wid")
 [ "$title" = "fixture — Nerid" ] || fail "title is '$title'"
 
+# The desktop entry's StartupWMClass=nerid ties the window to the entry's name and icon.
+if command -v xprop >/dev/null 2>&1; then
+    xprop -id "$wid" WM_CLASS | grep -q '"nerid"' || fail "WM_CLASS is not nerid"
+    xprop -id "$wid" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "no window icon"
+fi
+
 # Without a window manager windows never become active by themselves: give it the focus.
 xdotool windowfocus --sync "$wid" || true
 sleep 0.3

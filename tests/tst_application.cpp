@@ -141,14 +141,16 @@ private Q_SLOTS:
 
     void openPanel_data()
     {
-        QTest::addColumn<bool>("accept");
-        QTest::newRow("chosen") << true;
-        QTest::newRow("cancelled") << false;
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("chosen") << QStringLiteral("accept");
+        QTest::newRow("cancelled") << QStringLiteral("reject");
+        QTest::newRow("window closed") << QStringLiteral("close");
     }
 
     void openPanel()
     {
-        QFETCH(bool, accept);
+        QFETCH(QString, ending);
+        m_controller->newDocument(); // a second window, so that closing one leaves the other
         VOK_NeridController* doc = m_controller->currentDocument();
         Log::Capture log;
         m_controller->action(VOK_DocumentController::Open)->trigger();
@@ -159,13 +161,22 @@ private Q_SLOTS:
         QVERIFY(panel->isVisible());
         panel->setDirectory(m_tmp.path());
         panel->selectFile(m_two);
-        if (accept)
+        if (ending == QLatin1String("accept")) {
             QMetaObject::invokeMethod(panel, "accept");
-        else
+        } else if (ending == QLatin1String("reject")) {
             panel->reject();
-        QCOMPARE(log.indexOf(QStringLiteral("-> did end")), 0);
-        QCOMPARE(m_controller->documents().size(), std::size_t(1));
-        if (!accept) {
+        } else {
+            QSignalSpy closed(m_controller.get(), &VOK_DocumentController::documentClosed);
+            doc->window()->close();
+            QVERIFY(closed.wait(5000));
+            QCOMPARE(log.lines().count(QStringLiteral("-> did end")), 1);
+            QVERIFY(RecentDocuments::shared().paths().isEmpty());
+            QVERIFY(m_controller->documents().front()->dir().isEmpty());
+            return;
+        }
+        QCOMPARE(log.lines().count(QStringLiteral("-> did end")), 1);
+        QCOMPARE(m_controller->documents().size(), std::size_t(2));
+        if (ending != QLatin1String("accept")) {
             QVERIFY(!doc->isLoading());
             QVERIFY(doc->dir().isEmpty());
             QVERIFY(RecentDocuments::shared().paths().isEmpty());
