@@ -427,8 +427,10 @@ void DirectoryEnumerator::descend()
         std::vector<std::shared_ptr<Task>>& siblings = m_frames[parent].task->children;
         if (index < siblings.size() && siblings[index]) {
             task = std::move(siblings[index]);
+            bool readHere = false;
             if (task->state == Task::Queued) {
                 task->state = Task::Running;
+                readHere = true;
                 lock.unlock();
                 readAhead(m_pool->rootFd, *task, m_buffer);
                 lock.lock();
@@ -440,6 +442,9 @@ void DirectoryEnumerator::descend()
                 task->counted = false;
                 m_pool->work.notify_all();
             }
+            lock.unlock();
+            if (readHere && !task->stale)
+                spawnChildren(task);
         }
     }
 
