@@ -74,8 +74,11 @@ VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRe
                        [this](const Notification& n) { defaultsChanged(n.object, n.userInfo); });
     center.addObserver(this, Notifications::WindowWillBeginSheet,
                        [this](const Notification&) { noRefresh(); });
-    center.addObserver(this, Notifications::WindowDidResize,
-                       [this](const Notification&) { checkIfFontSizeIsFitting(); });
+    // Queued: the window's layout gives the plot its new size after the notification.
+    center.addObserver(this, Notifications::WindowDidResize, [this](const Notification&) {
+        QMetaObject::invokeMethod(this, &VOK_NeridController::checkIfFontSizeIsFitting,
+                                  Qt::QueuedConnection);
+    });
 
     m_dir.clear();
     m_selectedX = 0;

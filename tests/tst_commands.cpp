@@ -1,0 +1,315 @@
+#include "tests/PlotFixture.h"
+#include "tests/support/TestSupport.h"
+
+#include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSlider>
+#include <QTemporaryDir>
+
+namespace {
+
+// A document window over a folder of six entries.
+struct Folder
+{
+    QTemporaryDir dir;
+    VOK_NeridController doc;
+    QLineEdit* search = nullptr;
+    QLabel* selectionField = nullptr;
+
+    Folder()
+    {
+        for (const char* name : {"doc1.txt", "doc2.txt", "image.png", "notes.doc", "zeta", "alpha"})
+            NeridTest::makeFile(dir.path(), QString::fromLatin1(name));
+        doc.showWindows();
+        search = doc.window()->findChild<QLineEdit*>(QStringLiteral("searchField"));
+        selectionField = doc.window()->findChild<QLabel*>(QStringLiteral("selectionField"));
+        doc.setDir(dir.path());
+        doc.setupData();
+    }
+    QString shown() const
+    {
+        QStringList names;
+        for (const VOK_FilePtr& f : doc.objects())
+            names << f->name();
+        names.sort();
+        return names.join(QLatin1Char(' '));
+    }
+    void select(const QStringList& names)
+    {
+        for (const VOK_FilePtr& f : doc.objects())
+            f->setSelected(names.contains(f->name()) ? 1 : 0);
+    }
+    void searchFor(const QString& text)
+    {
+        search->setText(text);
+        doc.searchFilterString(text);
+    }
+};
+
+} // namespace
+
+class TestCommands : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { resetPlotGlobals(); }
+
+    void filterBySelection()
+    {
+        Folder f;
+        QCOMPARE(f.shown(), QStringLiteral("alpha doc1.txt doc2.txt image.png notes.doc zeta"));
+        QVERIFY(f.selectionField->isHidden());
+        // Nothing selected: nothing shown.
+        f.doc.filterBySelection();
+        QVERIFY(f.doc.selectionFilter());
+        QVERIFY(!f.selectionField->isHidden());
+        QCOMPARE(f.shown(), QString());
+        f.doc.resetSelectionFilter();
+        QVERIFY(f.selectionField->isHidden());
+        QCOMPARE(f.shown(), QStringLiteral("alpha doc1.txt doc2.txt image.png notes.doc zeta"));
+
+        // Both criteria; the search text applies with the filter on and off.
+        f.select(
+            {QStringLiteral("doc1.txt"), QStringLiteral("image.png"), QStringLiteral("notes.doc")});
+        f.searchFor(QStringLiteral("doc"));
+        QCOMPARE(f.shown(), QStringLiteral("doc1.txt doc2.txt notes.doc"));
+        f.doc.filterBySelection();
+        QCOMPARE(f.shown(), QStringLiteral("doc1.txt notes.doc"));
+        f.searchFor(QString());
+        QCOMPARE(f.shown(), QStringLiteral("doc1.txt image.png notes.doc"));
+
+        // Filtering again drops what was deselected since.
+        f.select({QStringLiteral("image.png")});
+        f.doc.filterBySelection();
+        QCOMPARE(f.shown(), QStringLiteral("image.png"));
+        f.doc.resetSelectionFilter();
+        QCOMPARE(f.shown(), QStringLiteral("alpha doc1.txt doc2.txt image.png notes.doc zeta"));
+        // Every command laid the list out: no dot at the origin.
+        for (const VOK_FilePtr& r : f.doc.objects())
+            QVERIFY(r->orig_y() > 0 && r->y() == r->orig_y());
+    }
+
+    // Flags belong to the records: hidden ones keep theirs.
+    void selectAllUnderANameFilter()
+    {
+        Folder f;
+        f.select({QStringLiteral("zeta")});
+        f.searchFor(QStringLiteral("doc"));
+        f.doc.selectAll();
+        f.searchFor(QString());
+        QStringList selected;
+        for (const VOK_FilePtr& r : f.doc.objects())
+            if (r->selected())
+                selected << r->name();
+        selected.sort();
+        QCOMPARE(selected.join(QLatin1Char(' ')),
+                 QStringLiteral("doc1.txt doc2.txt notes.doc zeta"));
+    }
+
+    void searchFieldMenu()
+    {
+        Folder f;
+        // Typing filters after a pause; Return at once.
+        QTest::keyClicks(f.search, QStringLiteral("png"));
+        QTRY_COMPARE(f.shown(), QStringLiteral("image.png"));
+        f.search->clear();
+        QTest::keyClicks(f.search, QStringLiteral("zeta"));
+        QTest::keyClick(f.search, Qt::Key_Return);
+        QCOMPARE(f.shown(), QStringLiteral("zeta"));
+        auto* menu = f.search->findChild<QMenu*>(QStringLiteral("searchMenu"));
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        QStringList items;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator())
+                items << a->text();
+        QCOMPARE(items.first(), QStringLiteral("Recent Searches"));
+        QVERIFY(items.contains(QStringLiteral("zeta")) && items.contains(QStringLiteral("png")));
+        QCOMPARE(items.last(), QStringLiteral("Clear"));
+    }
+
+    void selectionByRect_data()
+    {
+        QTest::addColumn<QRectF>("rect");
+        QTest::addColumn<bool>("inside");
+        // The dot is at (200, 100).
+        QTest::newRow("left edge through it") << QRectF(200, 50, 50, 100) << true;
+        QTest::newRow("right edge through it") << QRectF(150, 50, 50, 100) << false;
+        QTest::newRow("lower edge through it") << QRectF(150, 100, 100, 50) << true;
+        QTest::newRow("upper edge through it") << QRectF(150, 50, 100, 50) << false;
+        QTest::newRow("zero width") << QRectF(200, 50, 0, 100) << false;
+        QTest::newRow("around") << QRectF(199.5, 99.5, 1, 1) << true;
+    }
+    void selectionByRect()
+    {
+        QFETCH(QRectF, rect);
+        QFETCH(bool, inside);
+        VOK_NeridController doc;
+        VOK_FilePtr dot = VOK_File::create();
+        dot->setX(200);
+        dot->setY(100);
+        // Selected before and far outside: stays selected.
+        VOK_FilePtr other = VOK_File::create();
+        other->setX(500);
+        other->setY(500);
+        other->setSelected(1);
+        doc.objects() = {dot, other};
+        doc.selectionByRect(rect);
+        QCOMPARE(dot->selected(), inside);
+        QVERIFY(other->selected());
+        // Reset first: the rectangle replaces the selection.
+        doc.resetSelection();
+        doc.selectionByRect(rect);
+        QCOMPARE(dot->selected(), inside);
+        QVERIFY(!other->selected());
+    }
+
+    void fittingFontSize_data()
+    {
+        QTest::addColumn<int>("visible");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<float>("highlight");
+        QTest::addColumn<float>("fitting");
+        QTest::newRow("30 bounded") << 435 << 30 << 12.0f << 12.0f;
+        QTest::newRow("100") << 435 << 100 << 12.0f << 3.0f;
+        QTest::newRow("1000") << 435 << 1000 << 12.0f << 2.0f;
+        QTest::newRow("none") << 435 << 0 << 12.0f << 12.0f;
+        QTest::newRow("none at 35") << 35 << 0 << 12.0f << 12.0f;
+        QTest::newRow("none below 35") << 30 << 0 << 12.0f << 2.0f;
+        QTest::newRow("highlight 1.5") << 435 << 30 << 1.5f << 1.5f;
+        QTest::newRow("highlight 1.5, many") << 435 << 1000 << 1.5f << 1.5f;
+    }
+    void fittingFontSize()
+    {
+        QFETCH(int, visible);
+        QFETCH(int, records);
+        QFETCH(float, highlight);
+        QFETCH(float, fitting);
+        VOK_highlightFontSize = highlight;
+        PlotFixture p(600, visible);
+        for (int i = 0; i < records; ++i)
+            p.add(QStringLiteral("f%1").arg(i));
+        QCOMPARE(p.view->visibleRect().height(), double(visible));
+        QCOMPARE(p.doc.fittingFontSize(), fitting);
+        if (records == 100) {
+            p.doc.fitFontSizeToBounds();
+            QCOMPARE(p.doc.fontFactor(), 0.25f);
+            QCOMPARE(p.doc.heightSliderValue(), 0.25f);
+            // Content height n × (s + 1) + 25 leaves 10 to spare.
+            QCOMPARE(p.view->frameHeight(), float(visible));
+        }
+    }
+
+    // Re-fitting only ever grows the labels.
+    void checkIfFontSizeIsFitting_data()
+    {
+        QTest::addColumn<float>("factor");
+        QTest::addColumn<float>("after");
+        QTest::newRow("smaller: fitted") << 0.1f << 0.25f;
+        QTest::newRow("equal: nothing") << 0.25f << 0.25f;
+        QTest::newRow("larger: kept") << 1.0f << 1.0f;
+    }
+    void checkIfFontSizeIsFitting()
+    {
+        QFETCH(float, factor);
+        QFETCH(float, after);
+        PlotFixture p(600, 435);
+        for (int i = 0; i < 100; ++i)
+            p.add(QStringLiteral("f%1").arg(i));
+        p.doc.setFontFactor(factor);
+        p.doc.setXandY();
+        Log::Capture log;
+        p.doc.checkIfFontSizeIsFitting();
+        QCOMPARE(p.doc.fontFactor(), after);
+        const bool laidOut = !log.lines().filter(QStringLiteral("height1")).isEmpty();
+        QCOMPARE(laidOut, factor != after);
+    }
+
+    // A window that grows lets the labels grow with it, through the resize notification.
+    void growingWindowRefits()
+    {
+        NotificationCenter::defaultCenter().installWindowNotifications();
+        QTemporaryDir dir;
+        for (int i = 0; i < 100; ++i)
+            NeridTest::makeFile(dir.path(), QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')));
+        VOK_NeridController doc;
+        doc.showWindows();
+        QMainWindow* w = doc.window();
+        w->resize(900, 500);
+        doc.setDir(dir.path());
+        doc.setupData();
+        QApplication::processEvents();
+        doc.fitFontSizeToBounds();
+        const float small = doc.fontFactor();
+        QVERIFY(small < 1.0f);
+        w->resize(900, 900);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const float fitted = doc.fittingFontSize() / VOK_highlightFontSize;
+        QVERIFY(fitted > small);
+        QCOMPARE(doc.fontFactor(), fitted);
+        // Smaller again: the labels keep their size.
+        w->resize(900, 500);
+        QApplication::processEvents();
+        QCOMPARE(doc.fontFactor(), fitted);
+    }
+
+    void highlightSize()
+    {
+        PlotFixture p(600, 400);
+        for (int i = 0; i < 200; ++i)
+            p.add(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')));
+        p.doc.setXandY();
+        // Halfway down the plot.
+        const float H = p.view->frameHeight();
+        p.view->scrollPoint(p.view->constrainScrollPoint(QPointF(0, H / 2)));
+        QVERIFY(std::fabs(p.view->visibleRect().y() - H / 2) <= 1);
+        const float before = float(p.view->visibleRect().y()) / H;
+
+        p.doc.setHighlightFontSizeWithSize(24.0f);
+        QCOMPARE(VOK_highlightFontSize, 24.0f);
+        QCOMPARE(p.view->frameHeight(), 200.0f * 25.0f + 25.0f);
+        QCOMPARE(UserDefaults::doubleForKey(QStringLiteral("VOK_highlightFontSize"), 0, 0, 1000),
+                 24.0);
+        const float rel = float(p.view->visibleRect().y()) / p.view->frameHeight();
+        QVERIFY(std::fabs(rel - before) < 0.001f);
+
+        p.doc.setHighlightFontSize(1.5f);
+        QVERIFY(p.doc.fittingFontSize() <= 1.5f);
+        // Not a size: nothing changes.
+        p.doc.setHighlightFontSizeWithSize(0.0f);
+        p.doc.setHighlightFontSizeWithSize(std::nanf(""));
+        QCOMPARE(VOK_highlightFontSize, 1.5f);
+    }
+
+    void displayFontSizeAndNames()
+    {
+        PlotFixture p(600, 400);
+        p.add(QStringLiteral("a"));
+        p.doc.setDrawingParameters();
+        const float y = p.doc.objects()[0]->y();
+        p.doc.setDisplayFontSize(30.0f);
+        QCOMPARE(p.doc.fontFactor(), 1.0f);
+        QCOMPARE(VOK_highlightFontSize, 12.0f);
+        QCOMPARE(p.doc.objects()[0]->y(), y);
+
+        p.doc.setDrawAllNames(Qt::Unchecked);
+        QVERIFY(!p.doc.drawAllNames());
+        p.doc.setDrawAllNames(Qt::PartiallyChecked);
+        QVERIFY(p.doc.drawAllNames());
+        p.doc.setDrawAllNames(Qt::Unchecked);
+        p.doc.setDrawAllNames(Qt::Checked);
+        QVERIFY(p.doc.drawAllNames());
+    }
+};
+
+NERID_TEST_MAIN(TestCommands, QApplication)
+#include "tst_commands.moc"
