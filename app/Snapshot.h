@@ -1,8 +1,10 @@
 #pragma once
 
-// `nerid --snapshot FILE.png [--size WxH] [--x-axis created|changed|size]
-// [--dot-size uniform|size] [scan options] FOLDER`: draws a folder's plot to a PNG without a
-// display.
+// `nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]
+// [--dot-size uniform|size] [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER`:
+// draws a folder's plot, W × H points (1000 × 700 unless given) at F device pixels a point, to
+// a PNG without a display, scrolled to the top with the pointer outside. 0 when written, 1 when
+// the file cannot be written, 2 on a bad command line; an unreadable folder draws as empty.
 namespace Snapshot {
 
 bool isRequested(int argc, char** argv);

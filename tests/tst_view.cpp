@@ -192,6 +192,50 @@ private Q_SLOTS:
         QCOMPARE(p.view->mouseCoordinates(), clamped);
     }
 
+    // A plot 530 wide with the axis at 110: the pointer's range runs from x 110 to 520.
+    void valueUnderPointer_data()
+    {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<qint64>("largest"); // the sizes are 0 and this
+        QTest::addColumn<bool>("flipX");
+        QTest::addColumn<double>("pointerX");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("middle") << 2 << qint64(2048) << false << 315.0 << "1024 b";
+        QTest::newRow("left of the range") << 2 << qint64(2048) << false << 20.0 << "0 b";
+        QTest::newRow("right of the range") << 2 << qint64(2048) << false << 600.0 << "2 k";
+        QTest::newRow("flipped, at the axis") << 2 << qint64(2048) << true << 110.0 << "2 k";
+        // Not cut to 32 bits.
+        QTest::newRow("10 GiB") << 2 << (qint64(10) << 30) << false << 520.0 << "10 G";
+        QTest::newRow("no such axis") << 3 << qint64(2048) << false << 315.0 << "";
+    }
+    void valueUnderPointer()
+    {
+        QFETCH(int, axis);
+        QFETCH(qint64, largest);
+        QFETCH(bool, flipX);
+        QFETCH(double, pointerX);
+        QFETCH(QString, text);
+        PlotFixture p(530, 400);
+        p.add("a", 0);
+        p.add("b", largest);
+        p.doc.setXValueIndex(axis);
+        p.doc.setFlipX(flipX);
+        p.doc.setXandY();
+        p.view->setMouseCoordinates(QPointF(pointerX, 200));
+        QCOMPARE(p.view->valueUnderPointer(), text);
+    }
+
+    void dateUnderPointer()
+    {
+        PlotFixture p(530, 400);
+        p.add("a", 0, 0, 1.6e9);
+        p.add("b", 0, 0, 1.6e9 + 86400 * 20);
+        p.doc.setXValueIndex(1);
+        p.doc.setXandY();
+        p.view->setMouseCoordinates(QPointF(520, 200));
+        QCOMPARE(p.view->valueUnderPointer(), VOK_File::dateText(double(p.doc.maxXinData())));
+    }
+
     // A plot 2000 high through a clip view 400 high.
     void keepAndRestoreScroll_data()
     {

@@ -153,6 +153,10 @@ public:
     // width − 10, y from visible y + 15 to height − 10; the lower limits win).
     QPointF checkIfMouseCoordinatesWithinKELBounds();
 
+    // The text under the pointer at the bottom right: the horizontal value at the clamped
+    // pointer's x, a date or a byte count (64-bit); empty for another axis.
+    QString valueUnderPointer();
+
     // The drawing pass into any painter (a widget, an image), for the region visible.
     void drawPlot(QPainter& painter);
 

@@ -269,11 +269,23 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
     p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2));
     p.drawLine(widgetPoint(V.x(), V.y() + 15, H), widgetPoint(B.width(), V.y() + 15, H));
 
+    const QString text = valueUnderPointer();
+    const QFontMetricsF fm(m_attribsDictXAxisLabels.fontOrDefault());
+    const float w = float(fm.horizontalAdvance(text)), h = float(fm.height());
+    drawText(p, text, QRectF(V.x() + B.width() - w - 5, V.y() + 1, w + 1, h), H,
+             m_attribsDictXAxisLabels);
+}
+
+QString VOK_KelView::valueUnderPointer()
+{
+    if (!m_dataSource)
+        return QString();
+    const float A = float(VOK_yAxis_xValue);
+    const QRectF B = bounds();
     float lo = m_dataSource->minXinData(), hi = m_dataSource->maxXinData();
     if (m_dataSource->flipX())
         std::swap(lo, hi);
     const float W = float(B.width()) - A - 10.0f;
-    QString text;
     const int axis = m_dataSource->selectedX();
     if (axis >= 0 && axis <= 2) {
         const QPointF P = checkIfMouseCoordinatesWithinKELBounds();
@@ -287,13 +299,10 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
                 bytes = std::numeric_limits<qint64>::min();
             else if (v == v)
                 bytes = qint64(v);
-            text = sizeAsString(bytes);
+            return sizeAsString(bytes);
         } else {
-            text = VOK_File::dateText(double(v));
+            return VOK_File::dateText(double(v));
         }
     }
-    const QFontMetricsF fm(m_attribsDictXAxisLabels.fontOrDefault());
-    const float w = float(fm.horizontalAdvance(text)), h = float(fm.height());
-    drawText(p, text, QRectF(V.x() + B.width() - w - 5, V.y() + 1, w + 1, h), H,
-             m_attribsDictXAxisLabels);
+    return QString();
 }
