@@ -384,12 +384,26 @@ void DirectoryEnumerator::popFrame()
     --m_depth;
 }
 
+void DirectoryEnumerator::dropChild()
+{
+    // The walk passed the folder returned last without entering it: what helpers read or will
+    // read below it is of no use.
+    const Frame& f = m_frames[m_depth - 1];
+    std::lock_guard lock(m_pool->mutex);
+    std::vector<std::shared_ptr<Task>>& siblings = f.task->children;
+    if (f.pos - 1 < siblings.size() && siblings[f.pos - 1]) {
+        m_pool->abandon(*siblings[f.pos - 1]);
+        siblings[f.pos - 1].reset();
+    }
+}
+
 bool DirectoryEnumerator::next()
 {
-    if (m_descend) {
-        m_descend = false;
+    if (m_descend)
         descend();
-    }
+    else if (m_pool && m_lastWasFolder)
+        dropChild();
+    m_descend = m_lastWasFolder = false;
     while (m_depth > 0) {
         Frame& f = m_frames[m_depth - 1];
         const Listing& l = f.task->listing;
@@ -401,7 +415,7 @@ bool DirectoryEnumerator::next()
         m_path.resize(f.prefix);
         m_path.append(l.names.data() + e.name);
         m_nameStart = f.prefix;
-        m_descend = e.attributes.valid && S_ISDIR(e.attributes.mode);
+        m_descend = m_lastWasFolder = e.attributes.valid && S_ISDIR(e.attributes.mode);
         return true;
     }
     return false;
@@ -416,8 +430,11 @@ void DirectoryEnumerator::descend()
 
     // A bind mount can show a folder inside itself: do not enter a folder already being walked.
     for (std::size_t i = 0; i < m_depth; ++i)
-        if (m_frames[i].dev == e.dev && m_frames[i].ino == e.ino)
+        if (m_frames[i].dev == e.dev && m_frames[i].ino == e.ino) {
+            if (m_pool)
+                dropChild();
             return;
+        }
 
     // The listing from a helper when it has one: waited for while a helper reads it, read
     // here when no helper has started it.

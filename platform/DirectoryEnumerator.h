@@ -93,6 +93,7 @@ private:
     const Entry& current() const;
     void descend();
     void popFrame();
+    void dropChild();
     int fdOf(std::size_t level);
     int reopen(std::size_t level);
     void closeFrame(Frame& frame);
@@ -104,7 +105,8 @@ private:
     std::size_t m_depth = 0;     // frames in use; the rest are kept for reuse
     std::string m_path;
     std::size_t m_nameStart = 0;
-    bool m_descend = false;
+    bool m_descend = false;       // enter the entry returned last on the next call
+    bool m_lastWasFolder = false; // the entry returned last is a folder (not a link to one)
     int m_error = 0;
     int m_unreadable = 0;
     int m_open = 0;
