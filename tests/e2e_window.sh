@@ -4,7 +4,7 @@
 # Usage: bash e2e_window.sh NERID_BINARY SOURCE_DIR
 set -euo pipefail
 
-nerid=$1
+nerid=$(realpath "$1")
 for tool in xvfb-run xdotool; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "SKIP: $tool is not installed (scripts/test installs it)"
@@ -17,6 +17,8 @@ trap 'rm -rf "$tmp"' EXIT
 fixture=$tmp/fixture
 mkdir -p "$fixture/sub"
 printf "hidden below\n" >"$fixture/sub/not-listed"
+mkdir -p "$tmp/second"
+printf 'x\n' >"$tmp/second/only"
 for name in alpha beta gamma delta epsilon; do
     printf '%s\n' "$name" >"$fixture/$name.txt"
 done
@@ -78,6 +80,35 @@ status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "PASS: window '$title', 5 objects, closed with Ctrl+W, status 0"
+
+# Two folders, the second relative to the working folder: a window each; Ctrl+Q ends both.
+cd "$(dirname "$fixture")"
+"$nerid" "$fixture" second 2>"$log" &
+pid=$!
+first="" other=""
+for _ in $(seq 1 150); do
+    first=$(xdotool search --onlyvisible --pid "$pid" --name '^fixture' 2>/dev/null | head -n 1 || true)
+    other=$(xdotool search --onlyvisible --pid "$pid" --name '^second' 2>/dev/null | head -n 1 || true)
+    [ -n "$first" ] && [ -n "$other" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "nerid ended before its windows appeared"
+    sleep 0.1
+done
+{ [ -n "$first" ] && [ -n "$other" ]; } || fail "not one window per folder"
+grep -q -- "-function: readdir (dir: $(pwd)/second\$" "$log" || fail "the relative folder was not read"
+xdotool windowfocus --sync "$other" || true
+sleep 0.3
+xdotool key --window "$other" ctrl+q 2>/dev/null || true
+for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    fail "still running after Ctrl+Q"
+fi
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after Ctrl+Q"
+echo "PASS: two folders, two windows, closed with Ctrl+Q, status 0"
 EOF
 
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$tmp/inner.sh" "$nerid" "$fixture" "$tmp/nerid.log"
