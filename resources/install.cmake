@@ -1,5 +1,5 @@
 # Desktop integration: the desktop entry that offers Nerid for folders and its icon, in the
-# places the freedesktop.org specifications name under the install prefix.
+# places that freedesktop.org names for them under the install prefix.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.nerid.Nerid.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/org.nerid.Nerid.svg
