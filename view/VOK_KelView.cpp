@@ -33,8 +33,8 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
     m_mouseOverKEL = true;
     m_renderTimer = nullptr;
 
-    m_dotCache = new VOK_DotCache;
-    m_labelCache = new VOK_LabelCache;
+    m_dotCache = std::make_unique<VOK_DotCache>();
+    m_labelCache = std::make_unique<VOK_LabelCache>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -43,8 +43,6 @@ VOK_KelView::~VOK_KelView()
 {
     if (m_renderTimer)
         stopTimer();
-    delete m_labelCache;
-    delete m_dotCache;
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
 }
@@ -57,7 +55,7 @@ void VOK_KelView::buildGauss()
         const float p = q * q * q * q;
         const double e = std::exp(-double(p));
         m_gauss.push_back(float(e));
-        if (e < 0.000001)
+        if (double(m_gauss.back()) < 0.000001)
             break;
     }
 }

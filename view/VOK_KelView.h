@@ -266,9 +266,9 @@ private:
     float m_displacementBound = 0.0f;
     bool m_shownOnce = false;
     QPointer<QWidget> m_watchedWindow;
-    VOK_DotCache* m_dotCache = nullptr;     // owned
-    VOK_LabelCache* m_labelCache = nullptr; // owned
-    std::vector<int> m_paintRows;           // reused by every pass
+    std::unique_ptr<VOK_DotCache> m_dotCache;
+    std::unique_ptr<VOK_LabelCache> m_labelCache;
+    std::vector<int> m_paintRows; // reused by every pass
 
     // --- Animation, pointer and keys (private) ---
     void mouseEntered();

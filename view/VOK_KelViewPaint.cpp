@@ -263,6 +263,8 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
     const double piece = std::max(1.0, std::floor(90.0 / std::fabs(p.deviceTransform().m22())));
     for (double y = V.y(); y < top;) {
         const double next = std::min(top, std::floor(y / piece) * piece + piece);
+        if (!(next > y))
+            break;
         p.drawLine(widgetPoint(V.x() + A, y, H), widgetPoint(V.x() + A, next, H));
         y = next;
     }
