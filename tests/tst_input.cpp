@@ -214,11 +214,19 @@ private Q_SLOTS:
         Window w(550, 400);
         QCOMPARE(w.view->yAxisAdjustmentFactor(), 0.2f);
         Log::Capture log;
-        w.scroll->setFixedSize(800, 400);
+        // The window grows; the plot with it.
+        w.scroll->setMinimumSize(0, 0);
+        w.scroll->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        w.top.resize(800, w.top.height());
         QApplication::processEvents();
         QCOMPARE(w.view->frameWidth(), 800.0f);
         QCOMPARE(VOK_yAxis_xValue, 160);
         QVERIFY(log.indexOf(QStringLiteral("x for y: 160")) >= 0);
+        // A scroll bar that comes narrows the plot, not the window: the axis stays.
+        w.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QApplication::processEvents();
+        QVERIFY(w.view->frameWidth() < 800.0f);
+        QCOMPARE(VOK_yAxis_xValue, 160);
     }
 
     void clicks_data()

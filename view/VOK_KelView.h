@@ -291,6 +291,8 @@ private:
     bool m_handAnchorPending = false;
     // What had the focus when the pointer came and took it.
     QPointer<QWidget> m_focusBefore;
+    // The window's width at the view's last resize, 0 before the first.
+    int m_windowWidth = 0;
 
     // --- Drag and drop (private) ---
     // Makes the plot a drop target as the view is made (runs as a member initialiser).

@@ -401,9 +401,13 @@ void VOK_KelView::adjustPositionOfYAxis()
 void VOK_KelView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // The view's width follows its window's; its height is the layout's. The first size, given
-    // as the view is shown, is no change.
+    // Only a resize of the window moves the axis, not a scroll bar coming or going. The window
+    // has its new size when its layout resizes the view. The first size, given as the view is
+    // shown, is no change.
+    const int windowWidth = window()->width();
     const QSize old = event->oldSize();
-    if (old.isValid() && old.width() != event->size().width())
+    if (old.isValid() && old.width() != event->size().width() && m_windowWidth > 0 &&
+        windowWidth != m_windowWidth)
         adjustPositionOfYAxis();
+    m_windowWidth = windowWidth;
 }
