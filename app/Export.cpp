@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -115,11 +116,7 @@ public:
     // RFC 4180: quoted only when it holds a comma, a quote or a line break; quotes doubled.
     void field(QByteArrayView bytes)
     {
-        const char* p = bytes.data();
-        const char* end = p + bytes.size();
-        while (p < end && !Special[static_cast<unsigned char>(*p)])
-            ++p;
-        if (p == end) {
+        if (!needsQuotes(bytes.data(), std::size_t(bytes.size()))) {
             put(bytes);
             return;
         }
@@ -137,11 +134,7 @@ public:
     {
         const std::size_t start = m_buffer.size();
         f.appendPath(m_buffer);
-        const char* p = m_buffer.data() + start;
-        const char* end = m_buffer.data() + m_buffer.size();
-        while (p < end && !Special[static_cast<unsigned char>(*p)])
-            ++p;
-        if (p != end) {
+        if (needsQuotes(m_buffer.data() + start, m_buffer.size() - start)) {
             const std::string raw = m_buffer.substr(start);
             m_buffer.resize(start);
             field(QByteArrayView(raw.data(), qsizetype(raw.size())));
@@ -167,11 +160,28 @@ public:
 
 private:
     static constexpr std::size_t Capacity = 1 << 20;
-    static constexpr auto Special = [] {
-        std::array<bool, 256> t{};
-        t[','] = t['"'] = t['\n'] = t['\r'] = true;
-        return t;
-    }();
+
+    // Whether the bytes hold a comma, a quote or a line break. All four are below '-', so
+    // eight bytes at a time are first tested for any byte below it.
+    static bool needsQuotes(const char* p, std::size_t n)
+    {
+        const auto special = [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; };
+        constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (((w - ones * '-') & ~w & highs) == 0)
+                continue;
+            for (std::size_t j = i; j < i + 8; ++j)
+                if (special(p[j]))
+                    return true;
+        }
+        for (; i < n; ++i)
+            if (special(p[i]))
+                return true;
+        return false;
+    }
     int m_fd;
     int m_error = 0;
     std::string m_buffer;
@@ -237,6 +247,8 @@ public:
         if (std::isnan(t) || std::fabs(t) > 1e15)
             return {};
         const auto secs = (long long)std::floor(t);
+        if (m_lastLength > 0 && secs == m_last)
+            return QByteArrayView(m_text, m_lastLength);
         long offset = 0;
         if (!offsetAt(secs, offset))
             return {};
@@ -256,7 +268,9 @@ public:
         p = twoDigits(p, unsigned(a / 3600 % 100));
         *p++ = ':';
         p = twoDigits(p, unsigned(a % 3600 / 60));
-        return QByteArrayView(m_text, p - m_text);
+        m_last = secs;
+        m_lastLength = p - m_text;
+        return QByteArrayView(m_text, m_lastLength);
     }
 
 private:
@@ -332,14 +346,16 @@ private:
     std::array<Slot, 4096> m_slots{};
     std::array<Day, 4096> m_days{};
     char m_text[64];
+    long long m_last = 0; // the second of the text in m_text, when m_lastLength > 0
+    qsizetype m_lastLength = 0;
 };
 
 void writeCsv(Output& out, const VOK_FileList& files)
 {
     out.put("name,path,suffix,size,created,changed,owner", 43);
     out.endRecord();
-    std::vector<QByteArray> owners; // UTF-8 per owner index, made on first use
-    DateText dates;
+    std::vector<QByteArray> owners;    // UTF-8 per owner index, made on first use
+    DateText createdText, changedText; // each remembers its last second
     char number[24];
     for (const VOK_FilePtr& f : files) {
         out.field(f->nameView());
@@ -352,10 +368,10 @@ void writeCsv(Output& out, const VOK_FileList& files)
             out.put(number, std::size_t(digits(number, (unsigned long long)f->size(), 1) - number));
         out.put(',');
         // Without a birth time both dates are the same: one text for both.
-        const QByteArrayView created = dates(f->created());
+        const QByteArrayView created = createdText(f->created());
         out.put(created);
         out.put(',');
-        out.put(f->changed() == f->created() ? created : dates(f->changed()));
+        out.put(f->changed() == f->created() ? created : changedText(f->changed()));
         out.put(',');
         const std::uint32_t o = f->ownerIndex();
         if (o >= owners.size())
