@@ -8,7 +8,7 @@ set -euo pipefail
 
 nerid=$1
 suite="$(cd "$(dirname "$nerid")" && pwd)/tests/tst_dragdrop"
-for tool in xvfb-run xdotool; do
+for tool in xvfb-run xdotool import convert; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is missing (scripts/test installs it)" >&2
         exit 1
@@ -100,6 +100,38 @@ xdotool keyup alt
 wait "$target" || { cat "$tmp/target.log" >&2; fail "the drop target received nothing"; }
 grep -qF "] drag out: $fixture/q3 report #2.txt" "$log" || fail "no line 'drag out: ...'"
 
+# Where window managers take Alt+drag: a press inside the selected dot and a move start the
+# same drag. The dots are locked so that the push does not move the dot from under the press;
+# the dot is found in a screenshot by its selected colour, right of the label column.
+NERID_DROP_TARGET_OUT="$tmp/dropped2" "$suite" dropTargetProcess >"$tmp/target2.log" 2>&1 &
+target=$!
+for _ in $(seq 1 100); do
+    [ -e "$tmp/dropped2.ready" ] && break
+    sleep 0.1
+done
+[ -e "$tmp/dropped2.ready" ] || fail "the second drop target did not appear"
+xdotool mousemove $((X + 300)) $((Y + HEIGHT - 80))
+xdotool key --window "$wid" ctrl+k
+sleep 0.5
+import -window root "$tmp/screen.png"
+# Below the tool bar, whose slider is blue too; the dot is slate blue (about 96, 113, 139).
+read -r dx dy found < <(convert "$tmp/screen.png" -crop 600x600+$((X + 112))+$((Y + 55)) +repage txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\): (\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4 \5/p' |
+    awk -v ox=$((X + 112)) -v oy=$((Y + 55)) '$5 - $3 > 30 && $3 < 130 && $5 < 170 { sx += $1; sy += $2; n++ }
+        END { if (n) printf "%d %d %d\n", sx / n + ox, sy / n + oy, n; else print "0 0 0" }')
+[ "$found" -gt 0 ] || fail "no selected dot in the screenshot"
+xdotool mousemove "$dx" "$dy"
+sleep 0.2
+xdotool mousedown 1
+for i in $(seq 1 12); do
+    xdotool mousemove $((dx + (775 - dx) * i / 12)) $((dy + (175 - dy) * i / 12))
+    sleep 0.08
+done
+sleep 0.3
+xdotool mouseup 1
+wait "$target" || { cat "$tmp/target2.log" >&2; fail "a press on the selected dot dragged nothing"; }
+xdotool key --window "$wid" ctrl+k
+
 # A folder dragged from another program onto the plot becomes the document's folder.
 dropped_folder="$fixture/../dropped folder"
 mkdir -p "$dropped_folder"
@@ -142,12 +174,15 @@ if [ "$opened" != "1 $url" ]; then
     echo "FAIL: the opener got '$opened', expected '1 $url'" >&2
     exit 1
 fi
-dropped=$(cat "$tmp/dropped")
 expected=$(printf '%s\n%s' "$url" "text: '$fixture/$name'")
-if [ "$dropped" != "$expected" ]; then
-    echo "FAIL: the drop target got:" >&2
-    printf '%s\n' "$dropped" >&2
-    exit 1
-fi
-echo "PASS: double click opened '$name' as $url; Alt+drag delivered it to another program;"
+for file in dropped dropped2; do
+    dropped=$(cat "$tmp/$file")
+    if [ "$dropped" != "$expected" ]; then
+        echo "FAIL: the drop target ($file) got:" >&2
+        printf '%s\n' "$dropped" >&2
+        exit 1
+    fi
+done
+echo "PASS: double click opened '$name' as $url; Alt+drag and a drag from the selected dot"
+echo "      delivered it to another program;"
 echo "      a folder dragged from another program became the document's folder and a recent one"
