@@ -432,6 +432,9 @@ void VOK_NeridController::setHeightSliderValue(float factor)
 
 void VOK_NeridController::setPlotView(VOK_KelView* view, VOK_ScrollView* scrollView)
 {
+    // A view let go of no longer asks this document for anything.
+    if (m_kelView && m_kelView != view && m_kelView->dataSource() == this)
+        m_kelView->setDataSource(nullptr);
     m_kelView = view;
     m_scrollView = scrollView;
     if (view)
