@@ -180,7 +180,6 @@ public:
     // its settings since the last such notification and an option differs; always clears that.
     // object is the posting controller, named in the log line.
     void defaultsChanged(const QObject* object, const QVariantMap& info);
-    void defaultsChanged(const QVariantMap& info) { defaultsChanged(nullptr, info); }
     // The animation's report of the nearest dot: the shared panel shows the record at index of
     // objects(); an index outside the list leaves it as it is.
     void updateInfoPanel(int index);
