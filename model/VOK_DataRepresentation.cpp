@@ -171,7 +171,7 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
     auto store = std::make_shared<VOK_FileStore>();
     OwnerNames owners(*store);
     // Without subfolder contents nothing below is read, so helpers would have nothing to do.
-    DirectoryEnumerator e(dir.constData(), S ? DirectoryEnumerator::defaultThreads() : 1);
+    DirectoryEnumerator e(dir.constData(), S ? DirectoryEnumerator::defaultThreads() : 1, cancel);
     Log::log("start enumeration");
     r.folderReadable = e.isReadable();
     r.folderError = e.error();
@@ -244,6 +244,9 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
         if (progress && ++made % ProgressStep == 0)
             progress->store(made, std::memory_order_relaxed);
     }
+    // The enumerator may have stopped reading on the flag before the loop saw it.
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        r.cancelled = true;
     if (progress)
         progress->store(qint64(store->count()), std::memory_order_relaxed);
 

@@ -1,6 +1,7 @@
 #include "platform/DirectoryEnumerator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
@@ -96,6 +97,7 @@ struct DirectoryEnumerator::Pool
     std::size_t ahead = 0; // entries in done tasks the walk has not entered yet
     bool stop = false;
     int rootFd = -1;
+    const std::atomic<bool>* cancel = nullptr;
 
     void run();
     // Marks a task the walk will not enter, with everything found below it.
@@ -107,7 +109,7 @@ namespace {
 // Reads every name of the open folder fd and statx of each; entries gone in between are left
 // out. Links are followed once, for the folder test.
 template <typename Entry, typename Listing>
-void readListing(int fd, Listing& out, std::vector<char>& buffer)
+void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::atomic<bool>* cancel)
 {
     out.names.clear();
     out.entries.clear();
@@ -130,6 +132,11 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer)
         }
     }
     for (std::size_t pos = 0; pos < out.names.size();) {
+        // A huge folder on a slow file system must not hold up a cancel.
+        if (cancel && (out.entries.size() & 63) == 0 && cancel->load(std::memory_order_relaxed)) {
+            out.readError = ECANCELED;
+            break;
+        }
         const char* name = out.names.data() + pos;
         Entry e;
         e.name = std::uint32_t(pos);
@@ -179,7 +186,8 @@ int openChecked(int at, const char* relative, dev_t dev, ino_t ino)
 }
 
 // What a helper reads of a task; anything it cannot do as the walk would is left to the walk.
-template <typename Task> void readAhead(int rootFd, Task& task, std::vector<char>& buffer)
+template <typename Task>
+void readAhead(int rootFd, Task& task, std::vector<char>& buffer, const std::atomic<bool>* cancel)
 {
     // The helper's path crosses every folder above; the walk's openat crosses one name only.
     if (task.relative.size() >= PATH_MAX - 1) {
@@ -191,7 +199,8 @@ template <typename Task> void readAhead(int rootFd, Task& task, std::vector<char
         task.stale = true;
         return;
     }
-    readListing<typename decltype(task.listing.entries)::value_type>(fd, task.listing, buffer);
+    readListing<typename decltype(task.listing.entries)::value_type>(fd, task.listing, buffer,
+                                                                     cancel);
     ::close(fd);
 }
 
@@ -212,7 +221,7 @@ void DirectoryEnumerator::Pool::run()
         task->state = Task::Running;
         lock.unlock();
 
-        readAhead(rootFd, *task, buffer);
+        readAhead(rootFd, *task, buffer, cancel);
         // Folders found below, ready to queue, made outside the lock.
         std::vector<std::shared_ptr<Task>> children(task->stale ? 0 : task->listing.entries.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -255,8 +264,9 @@ void DirectoryEnumerator::Pool::abandon(Task& task)
     task.children.clear();
 }
 
-DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads)
-    : m_dir(dir), m_buffer(BufferSize)
+DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
+                                         const std::atomic<bool>* cancel)
+    : m_dir(dir), m_cancel(cancel), m_buffer(BufferSize)
 {
     // The folder itself may be reached through a symbolic link.
     const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -275,13 +285,14 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads)
     }
     root.task = std::make_shared<Task>();
     root.task->state = Task::Done;
-    readListing<Entry>(fd, root.task->listing, m_buffer);
+    readListing<Entry>(fd, root.task->listing, m_buffer, m_cancel);
     m_error = root.task->listing.readError;
     m_depth = 1;
 
     if (threads > 1 && m_error == 0) {
         m_pool = std::make_unique<Pool>();
         m_pool->rootFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        m_pool->cancel = cancel;
         if (m_pool->rootFd < 0) {
             m_pool.reset();
         } else {
@@ -449,7 +460,7 @@ void DirectoryEnumerator::descend()
                 task->state = Task::Running;
                 readHere = true;
                 lock.unlock();
-                readAhead(m_pool->rootFd, *task, m_buffer);
+                readAhead(m_pool->rootFd, *task, m_buffer, m_cancel);
                 lock.lock();
                 task->state = Task::Done;
             }
@@ -480,7 +491,7 @@ void DirectoryEnumerator::descend()
         own->dev = e.dev;
         own->ino = e.ino;
         own->state = Task::Done;
-        readListing<Entry>(fd, own->listing, m_buffer);
+        readListing<Entry>(fd, own->listing, m_buffer, m_cancel);
         task = std::move(own);
         if (m_pool && task->relative.empty())
             task->relative = m_path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -41,8 +42,10 @@ public:
 
     // dir: NUL-terminated path bytes; a final symbolic link to a folder is followed.
     // threads: how many threads read folders, the caller's included; 1 reads on the caller's
-    // thread only.
-    explicit DirectoryEnumerator(const char* dir, int threads = 1);
+    // thread only. cancel, when set, ends the reading of a folder early (the walk then ends
+    // soon; what it returns is incomplete).
+    explicit DirectoryEnumerator(const char* dir, int threads = 1,
+                                 const std::atomic<bool>* cancel = nullptr);
     ~DirectoryEnumerator();
     DirectoryEnumerator(const DirectoryEnumerator&) = delete;
     DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
@@ -101,6 +104,7 @@ private:
     void spawnChildren(const std::shared_ptr<Task>& task);
 
     std::string m_dir;
+    const std::atomic<bool>* m_cancel;
     std::vector<Frame> m_frames; // the folder, then the folders entered below it, innermost last
     std::size_t m_depth = 0;     // frames in use; the rest are kept for reuse
     std::string m_path;
