@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -205,19 +206,31 @@ private Q_SLOTS:
     {
         QFETCH(int, delayMs);
         auto doc = makeDocument();
+        Log::Capture log;
         doc->setDir(m_many);
         doc->setupDataInBackground();
         if (delayMs > 0) {
-            // Sleep, not spin: the worker's queued result must stay undelivered.
+            // Sleep, not spin: the worker's result must stay untaken.
             QThread::msleep(delayMs);
         }
-        doc->window()->close();
+        QPointer<QMainWindow> window = doc->window();
+        window->close();
         doc.reset();
-        // A posted result for the destroyed document must not run.
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
+        QVERIFY(!window); // the document took its window with it
         VOK_NeridController::waitForWorkers();
-        QCoreApplication::processEvents();
+        // The worker's call for the destroyed document is dropped: nothing takes the list.
+        QTest::qWait(50);
+        QVERIFY(log.indexOf(QStringLiteral("-function: readdir (dir: ") + m_many) >= 0);
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.startsWith(QLatin1String("DataRep. return fileArray:")),
+                     qPrintable(line));
+
+        // The next document loads as usual.
+        auto next = makeDocument();
+        next->setDir(m_three);
+        next->setupDataInBackground();
+        QVERIFY(waitForLoad(*next));
+        QCOMPARE(next->objects().size(), std::size_t(3));
     }
 
     // A hundred loads one after the other while the plot animates and repaints.
