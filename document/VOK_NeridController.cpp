@@ -280,6 +280,10 @@ void VOK_NeridController::noteRecentSearch(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return;
+    // Typing on after a pause refines the newest search rather than adding one per pause.
+    if (!m_recentSearches.isEmpty() &&
+        (t.startsWith(m_recentSearches.first()) || m_recentSearches.first().startsWith(t)))
+        m_recentSearches.removeFirst();
     m_recentSearches.removeAll(t);
     m_recentSearches.prepend(t);
     while (m_recentSearches.size() > maxRecentSearches)

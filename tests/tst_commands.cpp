@@ -126,14 +126,27 @@ private Q_SLOTS:
         QCOMPARE(f.shown(), QStringLiteral("zeta"));
         auto* menu = f.search->findChild<QMenu*>(QStringLiteral("searchMenu"));
         QVERIFY(menu);
-        Q_EMIT menu->aboutToShow();
-        QStringList items;
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator())
-                items << a->text();
-        QCOMPARE(items.first(), QStringLiteral("Recent Searches"));
-        QVERIFY(items.contains(QStringLiteral("zeta")) && items.contains(QStringLiteral("png")));
-        QCOMPARE(items.last(), QStringLiteral("Clear"));
+        auto items = [menu] {
+            Q_EMIT menu->aboutToShow();
+            QStringList texts;
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator())
+                    texts << a->text();
+            return texts;
+        };
+        QCOMPARE(items(), (QStringList{QStringLiteral("Recent Searches"), QStringLiteral("zeta"),
+                                       QStringLiteral("png"), QStringLiteral("Clear")}));
+
+        // Pauses while typing one search leave one entry, the last.
+        f.search->clear();
+        QTest::keyClicks(f.search, QStringLiteral("no"));
+        QTRY_VERIFY(items().contains(QStringLiteral("no")));
+        QTest::keyClicks(f.search, QStringLiteral("tes"));
+        QTRY_VERIFY(items().contains(QStringLiteral("notes")));
+        QCOMPARE(f.shown(), QStringLiteral("notes.doc"));
+        QCOMPARE(items(), (QStringList{QStringLiteral("Recent Searches"), QStringLiteral("notes"),
+                                       QStringLiteral("zeta"), QStringLiteral("png"),
+                                       QStringLiteral("Clear")}));
     }
 
     void selectionByRect_data()
