@@ -1,7 +1,8 @@
+#include "tests/PlotFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -123,6 +124,45 @@ private Q_SLOTS:
         QVERIFY(dark > 20);
     }
 
+    // Labels in the column left of the axis at 110: every name cut to 100 wide in the middle,
+    // the nearest one whole and in black, running on into the plot; without all names only
+    // the nearest has a label.
+    void labels_data()
+    {
+        QTest::addColumn<bool>("allNames");
+        QTest::newRow("all names") << true;
+        QTest::newRow("nearest only") << false;
+    }
+    void labels()
+    {
+        QFETCH(bool, allNames);
+        resetPlotGlobals();
+        PlotFixture p(500, 300);
+        const QString longName =
+            QStringLiteral("a-very-long-name-that-does-not-fit-the-column.txt");
+        p.add(QStringLiteral("1-") + longName, 10);
+        const VOK_FilePtr nearest = p.add(QStringLiteral("2-") + longName, 20);
+        p.add(QStringLiteral("3-") + longName, 30);
+        p.doc.setXValueIndex(2);
+        p.doc.setDrawAllNames(allNames ? Qt::Checked : Qt::Unchecked);
+        p.doc.setXandY();
+        nearest->setNearest(1);
+        p.view->setNearestIndex(1);
+        const QImage image = p.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Rows 16, 29 and 42 below the top; the axis at 110.
+        for (const int row : {16, 42}) {
+            QCOMPARE(darkest(image, row, 5, 104) < 230, allNames);
+            QCOMPARE(darkest(image, row, 106, 107), 255);
+            QCOMPARE(darkest(image, row, 114, 300), 255);
+        }
+        // The nearest label: black, past the axis.
+        QVERIFY(darkest(image, 29, 5, 104) < 80);
+        QVERIFY(darkest(image, 29, 120, 280) < 80);
+        // Its size at the bottom left: "filesize: 20 b".
+        QVERIFY(darkest(image, 293, 5, 60) < 200);
+        nearest->setNearest(0);
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -182,5 +222,5 @@ private Q_SLOTS:
     }
 };
 
-NERID_TEST_MAIN(TestRender, QGuiApplication)
+NERID_TEST_MAIN(TestRender, QApplication)
 #include "tst_render.moc"
