@@ -289,8 +289,10 @@ void VOK_DocumentController::openPanelDidEnd(int returnCode, const QString& path
 
 bool VOK_DocumentController::openFile(const QString& path)
 {
+    if (path.isEmpty())
+        return true;
     if (VOK_NeridController* doc = currentDocument()) {
-        doc->setDir(path);
+        doc->setDir(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         doc->setupDataInBackground();
     }
     return true;
