@@ -124,8 +124,8 @@ QString searchKey(const QString& s)
 bool nameContains(const VOK_File& f, const QString& key, const QByteArray& asciiKey)
 {
     const QByteArrayView bytes = f.nameView();
-    if (!asciiKey.isEmpty() && isAscii(bytes))
-        return containsAscii(bytes, asciiKey);
+    if (isAscii(bytes)) // an ASCII name folds to ASCII: a term that does not cannot occur in it
+        return !asciiKey.isEmpty() && containsAscii(bytes, asciiKey);
     return searchKey(f.name()).contains(key, Qt::CaseSensitive);
 }
 
