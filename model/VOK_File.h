@@ -248,6 +248,9 @@ private:
         char* data = nullptr;
         std::size_t size = 0, capacity = 0;
         bool mapped = false;
+        Buffer() = default;
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
         ~Buffer();
         void reserve(std::size_t bytes);
         char* grow(std::size_t bytes); // room for bytes more at the end; size includes them
