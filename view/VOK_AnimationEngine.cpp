@@ -135,38 +135,61 @@ Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
                                     const std::vector<std::uint32_t>& order, const Frame& f)
 {
     const std::size_t n = files.size();
-    Result out = plainFrame(files, f);
+    Result out;
+    if (f.searchNearest) {
+        out.infoIndex = VOK_Animation::nearest(files, f);
+        out.flagged = files[std::size_t(out.infoIndex)]->nearest() ? out.infoIndex : -1;
+    }
+    // Without a search the flags of the list are not known: the next search visits them all.
+    m_flagged = f.searchNearest ? out.flagged : -2;
+
+    // The state of every record before this frame's step and, for the fast path, every rest
+    // height by place, which must be finite and monotonic along the name order. One pass in
+    // list order, so the records are read in memory order.
     m_state.assign(n, Rest);
     m_active.clear();
     m_frozen.clear();
-    for (std::size_t i = 0; i < n; ++i)
-        classify(std::uint32_t(i), *files[i]);
-
-    // The fast path needs every rest height finite and monotonic along the name order. The
-    // heights are gathered by place in list order, so the records are read in memory order.
-    m_fast = order.size() == n && n > 0;
+    m_fast = order.size() == n;
     if (m_fast) {
-        m_heights.assign(n, std::numeric_limits<float>::quiet_NaN());
-        m_scratch.assign(n, 0);
+        m_scratch.assign(n, std::uint32_t(n));
         for (std::size_t place = 0; m_fast && place < n; ++place) {
             m_fast = order[place] < n;
             if (m_fast)
                 m_scratch[order[place]] = std::uint32_t(place);
         }
-        for (std::size_t i = 0; m_fast && i < n; ++i)
-            m_heights[m_scratch[i]] = files[i]->orig_y();
+    }
+    if (m_fast)
+        m_heights.assign(n, std::numeric_limits<float>::quiet_NaN());
+    for (std::size_t i = 0; i < n; ++i) {
+        const VOK_File& r = *files[i];
+        classify(std::uint32_t(i), r);
+        if (m_fast && m_scratch[i] < n)
+            m_heights[m_scratch[i]] = r.orig_y();
+    }
+    if (m_fast) {
         m_ascending = m_heights[0] <= m_heights[n - 1];
         for (std::size_t place = 0; m_fast && place < n; ++place) {
-            const float b = m_heights[place];
-            m_fast = std::isfinite(b) && (place == 0 || (m_ascending ? m_heights[place - 1] <= b
-                                                                     : m_heights[place - 1] >= b));
+            const float h = m_heights[place];
+            m_fast = std::isfinite(h) && (place == 0 || (m_ascending ? m_heights[place - 1] <= h
+                                                                     : m_heights[place - 1] >= h));
         }
-        m_heights.clear();
-        m_heights.shrink_to_fit();
-        m_scratch.clear();
     }
-    // Without a search the flags of the list are not known: the next search visits them all.
-    m_flagged = f.searchNearest ? out.flagged : -2;
+    m_heights.clear();
+    m_heights.shrink_to_fit();
+    m_scratch.clear();
+
+    if (f.lock)
+        return out;
+    if (m_fast) {
+        // Rest records out of the push's reach keep every bit: step the others only.
+        displace(files, order, f, out);
+        return out;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        VOK_File& r = *files[i];
+        VOK_Animation::step(r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
+        out.displacement = std::max(out.displacement, std::fabs(r.y() - r.orig_y()));
+    }
     return out;
 }
 
@@ -294,6 +317,14 @@ Result VOK_AnimationEngine::frame(const VOK_FileList& files,
     if (f.lock)
         return out;
 
+    displace(files, order, f, out);
+    return out;
+}
+
+void VOK_AnimationEngine::displace(const VOK_FileList& files,
+                                   const std::vector<std::uint32_t>& order, const Frame& f,
+                                   Result& out)
+{
     // Records that are not at rest, then the rest records within the profile's reach, each
     // stepped once: a state changes only after both passes.
     m_scratch.clear();
@@ -328,10 +359,9 @@ Result VOK_AnimationEngine::frame(const VOK_FileList& files,
         m_state[i] = Rest;
         classify(i, *files[i]);
     }
-    if (m_frozen.size() > n + 1024) {
+    if (m_frozen.size() > files.size() + 1024) {
         std::sort(m_frozen.begin(), m_frozen.end());
         m_frozen.erase(std::unique(m_frozen.begin(), m_frozen.end()), m_frozen.end());
         std::erase_if(m_frozen, [this](std::uint32_t i) { return m_state[i] != Frozen; });
     }
-    return out;
 }

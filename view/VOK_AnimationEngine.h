@@ -79,6 +79,9 @@ private:
                                   const std::vector<std::uint32_t>& order,
                                   const VOK_Animation::Frame& f);
     void classify(std::uint32_t index, const VOK_File& r);
+    // Steps the records that are not at rest and the rest records within the push's reach.
+    void displace(const VOK_FileList& files, const std::vector<std::uint32_t>& order,
+                  const VOK_Animation::Frame& f, VOK_Animation::Result& out);
     int fastNearest(const VOK_FileList& files, const std::vector<std::uint32_t>& order,
                     const VOK_Animation::Frame& f, bool& ok);
     std::size_t crossing(const VOK_FileList& files, const std::vector<std::uint32_t>& order,
