@@ -162,7 +162,7 @@ void VOK_NeridController::windowControllerDidLoadNib()
     }
     setFixedPressureValue(m_pressurePopUp->currentIndex());
     installSearchMenu();
-    m_fontFactor = float(m_heightSlider->value()) / HeightSliderScale;
+    m_fontFactor = heightSliderValue();
     topScrollPosition();
 
     Log::log("\n");
