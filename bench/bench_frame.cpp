@@ -142,6 +142,35 @@ void BM_EngineFrame(benchmark::State& state)
     p.doc.setXandY();
 }
 
+void BM_EngineFrameRoaming(benchmark::State& state)
+{
+    // A long session: the pointer has visited 1,000 places all over the plot (scrolling while
+    // pointing), pushing dots everywhere; most have settled since.
+    Plot& p = plot(std::size_t(state.range(0)));
+    VOK_AnimationEngine engine;
+    const quint64 generation = p.doc.listGeneration();
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> anywhere(0.0f, p.view->frameHeight());
+    Pointer ptr{anywhere(random), 15.0f, 0, 0};
+    for (int visit = 0; visit < 1000; ++visit) {
+        ptr.y = anywhere(random);
+        ptr.low = ptr.y - 450;
+        ptr.high = ptr.y + 450;
+        for (int i = 0; i < 50; ++i) {
+            ptr.next();
+            engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false, frameFor(p, ptr.y));
+        }
+    }
+    for (auto _ : state) {
+        ptr.next();
+        benchmark::DoNotOptimize(engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false,
+                                              frameFor(p, ptr.y)));
+    }
+    state.counters["records"] = double(state.range(0));
+    state.counters["stepped"] = double(engine.activeCount());
+    p.doc.setXandY();
+}
+
 void BM_EngineFirstFrame(benchmark::State& state)
 {
     // A new list: the engine's one full visit.
@@ -158,6 +187,7 @@ void BM_EngineFirstFrame(benchmark::State& state)
 
 BENCHMARK(BM_PlainFrame)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFrame)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrameRoaming)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFirstFrame)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
