@@ -108,7 +108,22 @@ VOK_File& VOK_FileStore::append()
 std::uint32_t VOK_FileStore::addFolder(std::uint32_t parent, const char* segment,
                                        std::size_t length)
 {
-    m_folders.push_back(Folder{parent, appendBytes(segment, length), std::uint32_t(length)});
+    constexpr std::size_t WholeUpTo = 1024; // bytes of a path kept whole
+    Folder f{parent, std::uint32_t(m_bytes.size), std::uint32_t(length), true};
+    if (parent != NoFolder) {
+        const Folder p = m_folders[parent];
+        if (p.whole && p.len + length <= WholeUpTo) {
+            char* at = m_bytes.grow(p.len + length); // may move the buffer: copy by offset after
+            std::memcpy(at, m_bytes.data + p.off, p.len);
+            std::memcpy(at + p.len, segment, length);
+            f.len = std::uint32_t(p.len + length);
+            m_folders.push_back(f);
+            return std::uint32_t(m_folders.size() - 1);
+        }
+        f.whole = false;
+    }
+    appendBytes(segment, length);
+    m_folders.push_back(f);
     return std::uint32_t(m_folders.size() - 1);
 }
 
@@ -180,22 +195,29 @@ void appendTo(std::string& out, const char* data, std::size_t length)
 template <typename Bytes>
 void VOK_FileStore::appendFolderPath(Bytes& out, std::uint32_t folder) const
 {
-    // Segments from the outermost folder in; folders are few and shallow.
+    // Segments up to the nearest folder that holds its whole path, then outwards in.
     std::uint32_t chain[64];
     std::size_t n = 0;
-    for (std::uint32_t f = folder; f != NoFolder && n < 64; f = m_folders[f].parent)
+    for (std::uint32_t f = folder; f != NoFolder && n < 64; f = m_folders[f].parent) {
         chain[n++] = f;
-    if (n == 64 && m_folders[chain[63]].parent != NoFolder) {
+        if (m_folders[f].whole)
+            break;
+    }
+    // A folder without a parent is always whole: the chain is complete when it ends in one.
+    if (n > 0 && !m_folders[chain[n - 1]].whole) {
         std::vector<std::uint32_t> deep;
-        for (std::uint32_t f = folder; f != NoFolder; f = m_folders[f].parent)
+        for (std::uint32_t f = folder; f != NoFolder; f = m_folders[f].parent) {
             deep.push_back(f);
+            if (m_folders[f].whole)
+                break;
+        }
         for (auto it = deep.rbegin(); it != deep.rend(); ++it)
             appendTo(out, m_bytes.data + m_folders[*it].off, m_folders[*it].len);
         return;
     }
     while (n > 0) {
-        const Folder& f = m_folders[chain[--n]];
-        appendTo(out, m_bytes.data + f.off, f.len);
+        const Folder& s = m_folders[chain[--n]];
+        appendTo(out, m_bytes.data + s.off, s.len);
     }
 }
 

@@ -255,9 +255,12 @@ private:
         void reserve(std::size_t bytes);
         char* grow(std::size_t bytes); // room for bytes more at the end; size includes them
     };
+    // A folder's bytes are its whole path while that is short, else only its own segment after
+    // its parent's path (so that very deep trees do not store their prefixes over and over).
     struct Folder
     {
         std::uint32_t parent, off, len;
+        bool whole;
     };
 
     VOK_File* records() { return reinterpret_cast<VOK_File*>(m_records.data); }

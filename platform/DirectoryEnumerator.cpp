@@ -113,6 +113,7 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
 {
     out.names.clear();
     out.entries.clear();
+    std::size_t count = 0;
     for (;;) {
         const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
         if (n == 0)
@@ -126,11 +127,14 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
         for (ssize_t off = 0; off < n;) {
             const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
             off += d->d_reclen;
-            if (!isDotOrDotDot(d->d_name))
+            if (!isDotOrDotDot(d->d_name)) {
                 out.names.insert(out.names.end(), d->d_name,
                                  d->d_name + std::strlen(d->d_name) + 1);
+                ++count;
+            }
         }
     }
+    out.entries.reserve(count);
     for (std::size_t pos = 0; pos < out.names.size();) {
         // A huge folder on a slow file system must not hold up a cancel.
         if (cancel && (out.entries.size() & 63) == 0 && cancel->load(std::memory_order_relaxed)) {

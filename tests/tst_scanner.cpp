@@ -342,16 +342,25 @@ private Q_SLOTS:
         QCOMPARE(int(r.files.size()), 2 * levels);
         QCOMPARE(progress.load(), qint64(2 * levels));
         QCOMPARE(r.unreadableFolders, 0);
-        int files = 0;
+        // Every level's file, with its whole path: root, then as many folder names as its level.
+        QList<bool> seen(levels, false);
         std::size_t longest = 0;
         for (const VOK_FilePtr& f : r.files) {
-            longest = std::max(longest, std::size_t(f->pathBytes().size()));
-            if (f->name() == QLatin1String("f")) {
-                ++files;
-                QCOMPARE(f->size(), qint64(3));
-            }
+            const QByteArray path = f->pathBytes();
+            longest = std::max(longest, std::size_t(path.size()));
+            if (f->name() != QLatin1String("f"))
+                continue;
+            QCOMPARE(f->size(), qint64(3));
+            const qsizetype inner = path.size() - root.size() - 2; // without "/" and "/f"
+            QVERIFY(inner >= 0 && inner % (name.size() + 1) == 0);
+            const int level = int(inner / (name.size() + 1));
+            QByteArray expected = root + '/';
+            for (int i = 0; i < level; ++i)
+                expected += name + '/';
+            QCOMPARE(path, expected + 'f');
+            seen[level] = true;
         }
-        QCOMPARE(files, levels);
+        QVERIFY(!seen.contains(false));
         QVERIFY(longest > 4096 * 3);
         removeTree(AT_FDCWD, root.constData());
     }
