@@ -31,24 +31,37 @@ tree=$trees/tree
 entries=$(find "$tree" -mindepth 1 | wc -l)
 echo "tree: $tree, $entries entries; $(nproc) processors; load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-csv=$(mktemp)
-trap 'rm -f "$csv"' EXIT
 # "nerid" reads on one thread (NERID_SCAN_THREADS=1); "nerid-parallel" with its default helpers.
-hyperfine --warmup 3 --runs "${RUNS:-10}" -N --export-csv "$csv" \
-    -n nerid "env NERID_SCAN_THREADS=1 $nerid --export /dev/null --subfolders --folders --invisibles $tree" \
-    -n nerid-parallel "$nerid --export /dev/null --subfolders --folders --invisibles $tree" \
-    -n find "find $tree -printf '%s %T@ %u %p\n'" \
-    -n ncdu "ncdu -0 -o /dev/null $tree" >&2
+# The machine's load drifts, so the four commands run in rounds, each round in another order,
+# and the means are taken over all rounds.
+names=(nerid nerid-parallel find ncdu)
+commands=("env NERID_SCAN_THREADS=1 $nerid --export /dev/null --subfolders --folders --invisibles $tree"
+          "$nerid --export /dev/null --subfolders --folders --invisibles $tree"
+          "find $tree -printf '%s %T@ %u %p\n'"
+          "ncdu -0 -o /dev/null $tree")
+csvs=()
+trap 'rm -f "${csvs[@]}"' EXIT
+for round in 0 1 2 3; do
+    args=()
+    for i in 0 1 2 3; do
+        k=$(((i + round) % 4))
+        args+=(-n "${names[$k]}" "${commands[$k]}")
+    done
+    csv=$(mktemp)
+    csvs+=("$csv")
+    hyperfine --warmup 2 --runs "${RUNS:-5}" -N --export-csv "$csv" "${args[@]}" >&2
+done
 
-awk -F, 'NR > 1 { mean[$1] = $2 }
+awk -F, 'FNR > 1 { sum[$1] += $2; n[$1]++ }
 END {
-    printf "mean seconds: nerid %.3f, nerid-parallel %.3f, find %.3f, ncdu %.3f\n",
-        mean["nerid"], mean["nerid-parallel"], mean["find"], mean["ncdu"]
+    for (k in sum) mean[k] = sum[k] / n[k]
+    printf "mean seconds over %d rounds: nerid %.3f, nerid-parallel %.3f, find %.3f, ncdu %.3f\n",
+        n["nerid"], mean["nerid"], mean["nerid-parallel"], mean["find"], mean["ncdu"]
     printf "single-threaded: find / nerid = %.2f (target at least 3), ncdu / nerid = %.2f (target at least 1)\n",
         mean["find"] / mean["nerid"], mean["ncdu"] / mean["nerid"]
     printf "parallel:        find / nerid = %.2f, ncdu / nerid = %.2f\n",
         mean["find"] / mean["nerid-parallel"], mean["ncdu"] / mean["nerid-parallel"]
-}' "$csv"
+}' "${csvs[@]}"
 
 # Peak resident memory of the export of the tree less that of an empty folder, per entry.
 peak() {
