@@ -84,7 +84,6 @@ Q_SIGNALS:
     void loadFinished();
 
 public:
-
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
     // The layout: every record's rest and drawn position for the view's current bounds, the
     // view's height and the horizontal extremes. The flag (the view's bounds changed since it
@@ -217,7 +216,6 @@ public Q_SLOTS:
     void copy();
 
 public:
-
     // --- Getters read by the view ------------------------------------------------------------
     VOK_FileList& objects() { return m_fileArray; }
     const VOK_FileList& objects() const { return m_fileArray; }
@@ -292,7 +290,7 @@ private:
     void workerDidEnd(const std::shared_ptr<LoadJob>& job);
     void finishLoad(VOK_ScanResult* result); // null: the scanner skipped, its list stands
     void showProgress();
-    void dropLoad(); // the running worker's result will be dropped
+    void dropLoad();                // the running worker's result will be dropped
     std::shared_ptr<LoadJob> m_job; // the running worker's load; null between loads
     bool m_loadPending = false;
     QString m_fileName;

@@ -60,16 +60,16 @@ QString format(const char* fmt, std::initializer_list<Arg> args)
             i = j - 1;
             continue;
         }
-        const char spec = f[++i];
-        if (spec == '%') {
+        const char conversion = f[++i];
+        if (conversion == '%') {
             out += QLatin1Char('%');
             continue;
         }
         if (next == args.end()) {
-            out += QLatin1Char('%') + QLatin1Char(spec);
+            out += QLatin1Char('%') + QLatin1Char(conversion);
             continue;
         }
-        switch (spec) {
+        switch (conversion) {
         case '@':
             out += next->asObject();
             break;
@@ -81,7 +81,7 @@ QString format(const char* fmt, std::initializer_list<Arg> args)
             out += next->asReal();
             break;
         default:
-            out += QLatin1Char('%') + QLatin1Char(spec);
+            out += QLatin1Char('%') + QLatin1Char(conversion);
             continue;
         }
         ++next;
@@ -156,11 +156,11 @@ void write(const QString& text)
 {
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const QByteArray line = (stamp + QStringLiteral(" nerid[") + QString::number(getpid()) +
-                             QLatin1Char(':') + QString::number(long(syscall(SYS_gettid))) +
-                             QStringLiteral("] ") + text)
-                                .toUtf8() +
-                            '\n';
+    const QByteArray line =
+        (stamp + QStringLiteral(" nerid[") + QString::number(getpid()) + QLatin1Char(':') +
+         QString::number(long(syscall(SYS_gettid))) + QStringLiteral("] ") + text)
+            .toUtf8() +
+        '\n';
     std::lock_guard lock(mutex());
     if (!g_quiet) {
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);

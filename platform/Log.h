@@ -20,10 +20,7 @@ public:
     Arg(const char* s) : m_kind(Text), m_text(QString::fromUtf8(s)) {}
     Arg(const QByteArray& s) : m_kind(Text), m_text(QString::fromUtf8(s)) {}
     template <typename T>
-        requires std::is_integral_v<T>
-    Arg(T v) : m_kind(Integer), m_int(static_cast<long long>(v))
-    {
-    }
+    requires std::is_integral_v<T> Arg(T v) : m_kind(Integer), m_int(static_cast<long long>(v)) {}
     Arg(double v) : m_kind(Real), m_real(v) {}
     Arg(float v) : m_kind(Real), m_real(v) {}
 
@@ -33,7 +30,12 @@ public:
     QString asReal() const;
 
 private:
-    enum Kind { Text, Integer, Real } m_kind;
+    enum Kind
+    {
+        Text,
+        Integer,
+        Real
+    } m_kind;
     QString m_text;
     long long m_int = 0;
     double m_real = 0.0;
@@ -42,8 +44,7 @@ private:
 QString format(const char* fmt, std::initializer_list<Arg> args);
 void write(const QString& text);
 
-template <typename... A>
-void log(const char* fmt, const A&... args)
+template <typename... A> void log(const char* fmt, const A&... args)
 {
     write(format(fmt, {Arg(args)...}));
 }

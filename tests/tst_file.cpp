@@ -71,14 +71,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("Z before a") << "Zebra" << "apple" << -1;
-        QTest::newRow("a after Z") << "apple" << "Zebra" << 1;
-        QTest::newRow("equal") << "same" << "same" << 0;
-        QTest::newRow("B before a") << "B" << "a" << -1;
-        QTest::newRow("file10 before file9") << "file10" << "file9" << -1;
-        QTest::newRow("prefix first") << "abc" << "abcd" << -1;
-        QTest::newRow("composed equals decomposed") << QStringLiteral("caf\u00e9")
-                                                    << QStringLiteral("cafe\u0301") << 0;
+        QTest::newRow("Z before a") << "Zebra"
+                                    << "apple" << -1;
+        QTest::newRow("a after Z") << "apple"
+                                   << "Zebra" << 1;
+        QTest::newRow("equal") << "same"
+                               << "same" << 0;
+        QTest::newRow("B before a") << "B"
+                                    << "a" << -1;
+        QTest::newRow("file10 before file9") << "file10"
+                                             << "file9" << -1;
+        QTest::newRow("prefix first") << "abc"
+                                      << "abcd" << -1;
+        QTest::newRow("composed equals decomposed")
+            << QStringLiteral("caf\u00e9") << QStringLiteral("cafe\u0301") << 0;
         QTest::newRow("code units, not locale") << QStringLiteral("\u00e9") << "f" << 1;
         QTest::newRow("surrogates by code unit")
             << QStringLiteral("\U0001F600") << QStringLiteral("\uFFFD") << -1;
@@ -115,10 +121,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("nameStart");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("suffix");
-        QTest::newRow("tar.gz") << QByteArray("/d/archive.tar.gz") << 3 << "archive.tar.gz" << "gz";
-        QTest::newRow("none") << QByteArray("/d.x/README") << 5 << "README" << "";
-        QTest::newRow("hidden") << QByteArray("/d/.profile") << 3 << ".profile" << "profile";
-        QTest::newRow("trailing dot") << QByteArray("/d/a.") << 3 << "a." << "";
+        QTest::newRow("tar.gz") << QByteArray("/d/archive.tar.gz") << 3 << "archive.tar.gz"
+                                << "gz";
+        QTest::newRow("none") << QByteArray("/d.x/README") << 5 << "README"
+                              << "";
+        QTest::newRow("hidden") << QByteArray("/d/.profile") << 3 << ".profile"
+                                << "profile";
+        QTest::newRow("trailing dot") << QByteArray("/d/a.") << 3 << "a."
+                                      << "";
     }
     void assignPathMakesNameAndSuffix()
     {
