@@ -7,68 +7,32 @@
 // The pointer wanders over the visible region, 900 high, as a hand would: about 15 points a
 // frame, reversing at the edges.
 
-#include "document/VOK_NeridController.h"
-#include "model/VOK_File.h"
+#include "bench/BenchSupport.h"
 #include "view/VOK_AnimationEngine.h"
-#include "view/VOK_Globals.h"
-#include "view/VOK_KelView.h"
-#include "view/VOK_ScrollView.h"
-
-#include <QApplication>
-
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 
 namespace {
 
 VOK_FileList makeRecords(std::size_t n)
 {
-    auto store = std::make_shared<VOK_FileStore>();
-    store->reserve(n, n * 24);
-    const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/bench/", 7);
-    std::mt19937_64 random(n);
-    char name[64];
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto r = random();
-        const int len = std::snprintf(name, sizeof name, "f%llu.dat",
-                                      (unsigned long long)(r >> 20) % 100000000ull);
-        VOK_File& f = store->appendEntry(folder, name, std::size_t(len));
-        f.setSize(qint64(r % (qint64(1) << 32)));
-        f.setCreated(1.0e9 + double(r % 600000000ull));
-        f.setChanged(1.2e9 + double((r >> 8) % 500000000ull));
-    }
-    return VOK_FileStore::list(store);
+    return NeridBench::makeRecords(n, n * 24, [](std::uint64_t r, char* name, std::size_t size) {
+        return std::snprintf(name, size, "f%llu.dat", (unsigned long long)(r >> 20) % 100000000ull);
+    });
 }
 
-// A document laid out in a plot seen through 1200 × 900, scrolled to the middle.
-struct Plot
+// The pointer roams over 900 points in the middle of the plot.
+struct Plot : NeridBench::Plot
 {
-    VOK_NeridController doc;
-    VOK_ScrollView scroll;
-    VOK_KelView* view;
     float visibleLow = 0, visibleHigh = 0;
 
-    explicit Plot(std::size_t n)
+    explicit Plot(std::size_t n) : NeridBench::Plot(makeRecords(n))
     {
-        scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view = new VOK_KelView;
-        scroll.setWidget(view);
-        scroll.setAttribute(Qt::WA_DontShowOnScreen);
-        scroll.resize(1200, 900);
-        scroll.show();
-        QApplication::processEvents();
-        doc.setPlotView(view, &scroll);
-        doc.setFontFactor(1.0f);
-        doc.objects() = makeRecords(n);
-        doc.setDrawingParameters();
         visibleLow = view->frameHeight() * 0.5f;
         visibleHigh = visibleLow + 900.0f;
     }
-    ~Plot() { doc.setPlotView(nullptr, nullptr); }
 };
 
 Plot& plot(std::size_t n)
@@ -109,6 +73,20 @@ VOK_Animation::Frame frameFor(const Plot& p, float y)
     return f;
 }
 
+// The timed frames of an engine that has run for a while, and the plot laid out afresh after.
+void timeEngineFrames(benchmark::State& state, Plot& p, VOK_AnimationEngine& engine,
+                      quint64 generation, Pointer& ptr)
+{
+    for (auto _ : state) {
+        ptr.next();
+        benchmark::DoNotOptimize(engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false,
+                                              frameFor(p, ptr.y)));
+    }
+    state.counters["records"] = double(state.range(0));
+    state.counters["stepped"] = double(engine.activeCount());
+    p.doc.setXandY();
+}
+
 void BM_PlainFrame(benchmark::State& state)
 {
     Plot& p = plot(std::size_t(state.range(0)));
@@ -132,14 +110,7 @@ void BM_EngineFrame(benchmark::State& state)
         ptr.next();
         engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false, frameFor(p, ptr.y));
     }
-    for (auto _ : state) {
-        ptr.next();
-        benchmark::DoNotOptimize(engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false,
-                                              frameFor(p, ptr.y)));
-    }
-    state.counters["records"] = double(state.range(0));
-    state.counters["stepped"] = double(engine.activeCount());
-    p.doc.setXandY();
+    timeEngineFrames(state, p, engine, generation, ptr);
 }
 
 void BM_EngineFrameRoaming(benchmark::State& state)
@@ -161,14 +132,7 @@ void BM_EngineFrameRoaming(benchmark::State& state)
             engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false, frameFor(p, ptr.y));
         }
     }
-    for (auto _ : state) {
-        ptr.next();
-        benchmark::DoNotOptimize(engine.frame(p.doc.objects(), p.doc.nameOrder(), generation, false,
-                                              frameFor(p, ptr.y)));
-    }
-    state.counters["records"] = double(state.range(0));
-    state.counters["stepped"] = double(engine.activeCount());
-    p.doc.setXandY();
+    timeEngineFrames(state, p, engine, generation, ptr);
 }
 
 void BM_EngineFirstFrame(benchmark::State& state)
@@ -194,10 +158,5 @@ BENCHMARK(BM_EngineFirstFrame)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return NeridBench::run(argc, argv);
 }

@@ -1,14 +1,11 @@
 // The panels' work on the animation's path and for large selections: the info panel's update
 // per frame, and the payload of a drag or a copy.
 
+#include "bench/BenchSupport.h"
 #include "panels/VOK_FileInfoController.h"
-#include "platform/Log.h"
 #include "view/VOK_KelViewDragDrop.h"
 
-#include <QApplication>
 #include <QMimeData>
-
-#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -78,15 +75,7 @@ BENCHMARK(payload)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Log::setQuiet(true);
-    QApplication app(argc, argv);
     // Shown once: the panel's controls exist from then on.
-    VOK_FileInfoController::fileInfoController()->showWindow();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return NeridBench::run(argc, argv,
+                           [] { VOK_FileInfoController::fileInfoController()->showWindow(); });
 }

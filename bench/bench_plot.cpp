@@ -3,46 +3,27 @@
 //
 //   build/plot/bench/bench_plot --benchmark_counters_tabular=true
 
-#include "document/VOK_NeridController.h"
-#include "model/VOK_File.h"
-#include "platform/Log.h"
-#include "view/VOK_Globals.h"
-#include "view/VOK_KelView.h"
-#include "view/VOK_ScrollView.h"
+#include "bench/BenchSupport.h"
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
-#include <memory>
-#include <random>
 
 namespace {
 
-// n records of one store, with names in no particular order, sizes and dates spread out.
+using NeridBench::Plot;
+
+// n records with names in no particular order.
 VOK_FileList makeRecords(std::size_t n)
 {
-    auto store = std::make_shared<VOK_FileStore>();
-    store->reserve(n, n * 40);
-    const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/bench/", 7);
-    std::mt19937_64 random(n);
-    static const char* words[] = {"report", "IMG_", "notes", "draft", "backup", "Photo ", "data"};
-    char name[64];
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto r = random();
-        const int len =
-            std::snprintf(name, sizeof name, "%s%llu.%s", words[r % 7],
-                          (unsigned long long)(r >> 20) % 100000000ull, (r & 8) ? "txt" : "jpg");
-        VOK_File& f = store->appendEntry(folder, name, std::size_t(len));
-        f.setSize(qint64(r % (qint64(1) << 32)));
-        f.setCreated(1.0e9 + double(r % 600000000ull));
-        f.setChanged(1.2e9 + double((r >> 8) % 500000000ull));
-    }
-    return VOK_FileStore::list(store);
+    return NeridBench::makeRecords(n, n * 40, [](std::uint64_t r, char* name, std::size_t size) {
+        static const char* words[] = {"report", "IMG_",   "notes", "draft",
+                                      "backup", "Photo ", "data"};
+        return std::snprintf(name, size, "%s%llu.%s", words[r % 7],
+                             (unsigned long long)(r >> 20) % 100000000ull, (r & 8) ? "txt" : "jpg");
+    });
 }
 
 const VOK_FileList& records(std::size_t n)
@@ -53,31 +34,6 @@ const VOK_FileList& records(std::size_t n)
         it = made.emplace(n, makeRecords(n)).first;
     return it->second;
 }
-
-// A document whose plot is seen through a viewport of 1200 × 900.
-struct Plot
-{
-    VOK_NeridController doc;
-    VOK_ScrollView scroll;
-    VOK_KelView* view;
-
-    explicit Plot(const VOK_FileList& list)
-    {
-        scroll.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view = new VOK_KelView;
-        scroll.setWidget(view);
-        scroll.setAttribute(Qt::WA_DontShowOnScreen);
-        scroll.resize(1200, 900);
-        scroll.show();
-        QApplication::processEvents();
-        doc.setPlotView(view, &scroll);
-        doc.setFontFactor(1.0f);
-        doc.objects() = list;
-        doc.setDrawingParameters();
-        QApplication::processEvents();
-    }
-    ~Plot() { doc.setPlotView(nullptr, nullptr); }
-};
 
 // Every layout sees a list other than the last one: the records alternate between two
 // orders, so the name order is made afresh each time.
@@ -164,13 +120,5 @@ BENCHMARK(drawingPass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    Log::setQuiet(true);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return NeridBench::run(argc, argv);
 }
