@@ -5,20 +5,12 @@
 set -euo pipefail
 binary=$1
 tests_dir="$(dirname "$binary")/tests"
-if ! command -v xvfb-run >/dev/null; then
-    echo "xvfb-run is missing" >&2
-    exit 1
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/support/e2e_common.bash"
+e2e_need_tools fail xvfb-run
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/bin"
-cat > "$work/bin/xdg-open" <<'STANDIN'
-#!/bin/sh
-line="$#"
-for a in "$@"; do line="$line $a"; done
-printf '%s\n' "$line" >> "$NERID_XDG_OPEN_LOG"
-STANDIN
-chmod +x "$work/bin/xdg-open"
+e2e_xdg_open_standin "$work/bin"
 # No session bus: a folder goes to the default opener as well.
 env -u DBUS_SESSION_BUS_ADDRESS PATH="$work/bin:$PATH" NERID_XDG_OPEN_LOG="$work/calls" \
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" \

@@ -5,38 +5,25 @@
 set -euo pipefail
 binary=$1
 suite="$(cd "$(dirname "$binary")" && pwd)/tests/tst_dragdrop"
-for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "$tool is missing" >&2
-        exit 1
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/support/e2e_common.bash"
+e2e_need_tools fail xvfb-run xdotool
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cat > "$work/drag.sh" <<'INNER'
 set -euo pipefail
+source "$NERID_E2E_COMMON"
 suite=$1
 work=$2
 NERID_DROP_TARGET_OUT="$work/dropped" "$suite" dropTargetProcess > "$work/target.log" 2>&1 &
 target=$!
 NERID_DROP_TARGET_OUT="$work/dropped" NERID_DRAG_SOURCE_READY="$work/source.ready" "$suite" dragSourceProcess > "$work/source.log" 2>&1 &
 source=$!
-for _ in $(seq 100); do
-    [ -e "$work/source.ready" ] && [ -e "$work/dropped.ready" ] && break
-    sleep 0.1
-done
-# From the plot (0,0 400x300) to the target (700,100 150x150) in small steps: a drag between
-# programs arrives only when the pointer moves on while the button is held.
+e2e_wait 100 test -e "$work/source.ready" -a -e "$work/dropped.ready" || true
+# From the plot (0,0 400x300) to the target (700,100 150x150).
 xdotool mousemove 200 150
 sleep 0.3
-xdotool mousedown 1
-for x in 230 280 340 400 460 520 580 640 700 740 770; do
-    xdotool mousemove "$x" 170
-    sleep 0.08
-done
-sleep 0.3
-xdotool mouseup 1
+e2e_drag 200 150 770 170
 status=0
 wait "$source" || status=1
 wait "$target" || status=1

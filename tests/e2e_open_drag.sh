@@ -8,12 +8,8 @@ set -euo pipefail
 
 nerid=$1
 suite="$(cd "$(dirname "$nerid")" && pwd)/tests/tst_dragdrop"
-for tool in xvfb-run xdotool import convert; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "$tool is missing (scripts/test installs it)" >&2
-        exit 1
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/support/e2e_common.bash"
+e2e_need_tools fail xvfb-run xdotool import convert
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -22,19 +18,14 @@ mkdir -p "$fixture" "$tmp/bin"
 # One entry: it is the nearest dot wherever the pointer is in the plot.
 name='q3 report #2.txt'
 printf 'numbers\n' >"$fixture/$name"
-cat >"$tmp/bin/xdg-open" <<'STANDIN'
-#!/bin/sh
-line="$#"
-for a in "$@"; do line="$line $a"; done
-printf '%s\n' "$line" >> "$NERID_XDG_OPEN_LOG"
-STANDIN
-chmod +x "$tmp/bin/xdg-open"
+e2e_xdg_open_standin "$tmp/bin"
 export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
 export NERID_XDG_OPEN_LOG=$tmp/opened PATH="$tmp/bin:$PATH" QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
 cat >"$tmp/inner.sh" <<'INNER'
 set -euo pipefail
+source "$NERID_E2E_COMMON"
 nerid=$1 suite=$2 fixture=$3 tmp=$4
 log=$tmp/nerid.log
 fail() {
@@ -46,17 +37,8 @@ fail() {
 }
 "$nerid" "$fixture" 2>"$log" &
 pid=$!
-wid=""
-for _ in $(seq 1 150); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" --name 'fixture' 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window"
-for _ in $(seq 1 100); do
-    grep -q 'files count: 1$' "$log" && break
-    sleep 0.1
-done
+wid=$(e2e_window "$pid" fixture) || fail "no window"
+e2e_wait 100 grep -q 'files count: 1$' "$log" || true
 xdotool windowfocus --sync "$wid" || true
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # Inside the plot, right of the label column and clear of the bottom strip.
@@ -70,32 +52,17 @@ for step in 40 30 20 10 0; do
 done
 sleep 0.5
 xdotool click --repeat 2 --delay 120 1
-for _ in $(seq 1 50); do
-    [ -s "$NERID_XDG_OPEN_LOG" ] && break
-    sleep 0.1
-done
-[ -s "$NERID_XDG_OPEN_LOG" ] || fail "the opener was not called"
+e2e_wait 50 test -s "$NERID_XDG_OPEN_LOG" || fail "the opener was not called"
 grep -qF "] open: $fixture/q3 report #2.txt" "$log" || fail "no line 'open: ...'"
 
 # Alt+drag of the selected entry to a small drop target in another process.
 NERID_DROP_TARGET_OUT="$tmp/dropped" "$suite" dropTargetProcess >"$tmp/target.log" 2>&1 &
 target=$!
-for _ in $(seq 1 100); do
-    [ -e "$tmp/dropped.ready" ] && break
-    sleep 0.1
-done
-[ -e "$tmp/dropped.ready" ] || fail "the drop target did not appear"
+e2e_wait 100 test -e "$tmp/dropped.ready" || fail "the drop target did not appear"
 xdotool mousemove "$px" "$py"
 sleep 0.2
 xdotool keydown alt
-xdotool mousedown 1
-# Small steps: a drag between programs arrives only when the pointer moves on while held.
-for i in $(seq 1 12); do
-    xdotool mousemove $((px + (775 - px) * i / 12)) $((py + (175 - py) * i / 12))
-    sleep 0.08
-done
-sleep 0.3
-xdotool mouseup 1
+e2e_drag "$px" "$py" 775 175
 xdotool keyup alt
 wait "$target" || { cat "$tmp/target.log" >&2; fail "the drop target received nothing"; }
 grep -qF "] drag out: $fixture/q3 report #2.txt" "$log" || fail "no line 'drag out: ...'"
@@ -105,11 +72,7 @@ grep -qF "] drag out: $fixture/q3 report #2.txt" "$log" || fail "no line 'drag o
 # the dot is found in a screenshot by its selected colour, right of the label column.
 NERID_DROP_TARGET_OUT="$tmp/dropped2" "$suite" dropTargetProcess >"$tmp/target2.log" 2>&1 &
 target=$!
-for _ in $(seq 1 100); do
-    [ -e "$tmp/dropped2.ready" ] && break
-    sleep 0.1
-done
-[ -e "$tmp/dropped2.ready" ] || fail "the second drop target did not appear"
+e2e_wait 100 test -e "$tmp/dropped2.ready" || fail "the second drop target did not appear"
 xdotool mousemove $((X + 300)) $((Y + HEIGHT - 80))
 xdotool key --window "$wid" ctrl+k
 sleep 0.5
@@ -122,13 +85,7 @@ read -r dx dy found < <(convert "$tmp/screen.png" -crop 600x600+$((X + 112))+$((
 [ "$found" -gt 0 ] || fail "no selected dot in the screenshot"
 xdotool mousemove "$dx" "$dy"
 sleep 0.2
-xdotool mousedown 1
-for i in $(seq 1 12); do
-    xdotool mousemove $((dx + (775 - dx) * i / 12)) $((dy + (175 - dy) * i / 12))
-    sleep 0.08
-done
-sleep 0.3
-xdotool mouseup 1
+e2e_drag "$dx" "$dy" 775 175
 wait "$target" || { cat "$tmp/target2.log" >&2; fail "a press on the selected dot dragged nothing"; }
 xdotool key --window "$wid" ctrl+k
 
@@ -140,20 +97,10 @@ dropped_folder=$(cd "$dropped_folder" && pwd)
 NERID_DRAG_FOLDER="$dropped_folder" NERID_DRAG_RESULT="$tmp/drag-result" \
     "$suite" folderDragSourceProcess >"$tmp/source.log" 2>&1 &
 target=$!
-for _ in $(seq 1 100); do
-    [ -e "$tmp/drag-result.ready" ] && break
-    sleep 0.1
-done
-[ -e "$tmp/drag-result.ready" ] || fail "the drag source did not appear"
+e2e_wait 100 test -e "$tmp/drag-result.ready" || fail "the drag source did not appear"
 xdotool mousemove 775 175
 sleep 0.2
-xdotool mousedown 1
-for i in $(seq 1 12); do
-    xdotool mousemove $((775 + (px - 775) * i / 12)) $((175 + (py - 175) * i / 12))
-    sleep 0.08
-done
-sleep 0.3
-xdotool mouseup 1
+e2e_drag 775 175 "$px" "$py"
 wait "$target" || { cat "$tmp/source.log" >&2; fail "the folder drag did not end"; }
 # Qt::CopyAction: the plot never answers a move, which would let the source delete the folder.
 [ "$(cat "$tmp/drag-result")" = 1 ] || fail "the drop answered action $(cat "$tmp/drag-result")"

@@ -5,12 +5,8 @@
 set -euo pipefail
 
 nerid=$(realpath "$1")
-for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/test installs it)"
-        exit 0
-    fi
-done
+source "$(dirname "${BASH_SOURCE[0]}")/support/e2e_common.bash"
+e2e_need_tools skip xvfb-run xdotool
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -27,25 +23,17 @@ unset QT_QPA_PLATFORM
 
 cat >"$tmp/inner.sh" <<'EOF'
 set -euo pipefail
+source "$NERID_E2E_COMMON"
 nerid=$1 fixture=$2 log=$3
 fail() { echo "FAIL: $*"; echo "--- log"; cat "$log"; kill "$pid" 2>/dev/null || true; exit 1; }
 "$nerid" "$fixture" 2>"$log" &
 pid=$!
 
-wid=""
-for _ in $(seq 1 150); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" --name 'fixture' 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
+if ! wid=$(e2e_window "$pid" fixture); then
     kill -0 "$pid" 2>/dev/null || fail "nerid ended before its window appeared"
-    sleep 0.1
-done
-[ -n "$wid" ] || fail "no window titled after the folder appeared"
-
-for _ in $(seq 1 100); do
-    grep -q 'files count: 5$' "$log" && break
-    sleep 0.1
-done
-grep -q 'files count: 5$' "$log" || fail "no line 'files count: 5'"
+    fail "no window titled after the folder appeared"
+fi
+e2e_wait 100 grep -q 'files count: 5$' "$log" || fail "no line 'files count: 5'"
 for line in '\*    nib loaded    \*' '\*   window start   \*' 'version: [0-9]' \
         "-function: readdir (dir: $fixture\$" 'DataRep. return fileArray: 5 objects'; do
     grep -q -- "$line" "$log" || fail "no log line matching '$line'"
@@ -69,13 +57,7 @@ xdotool windowfocus --sync "$wid" || true
 sleep 0.3
 # The window may be gone before the key release reaches it: that error is expected.
 xdotool key --window "$wid" ctrl+w 2>/dev/null || true
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "still running after Ctrl+W"
-fi
+e2e_ended "$pid" || fail "still running after Ctrl+W"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
@@ -98,13 +80,7 @@ grep -q -- "-function: readdir (dir: $(pwd)/second\$" "$log" || fail "the relati
 xdotool windowfocus --sync "$other" || true
 sleep 0.3
 xdotool key --window "$other" ctrl+q 2>/dev/null || true
-for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
-    fail "still running after Ctrl+Q"
-fi
+e2e_ended "$pid" || fail "still running after Ctrl+Q"
 status=0
 wait "$pid" || status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after Ctrl+Q"

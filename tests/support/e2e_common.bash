@@ -1,0 +1,78 @@
+# Shell helpers of the end-to-end scripts, sourced by them and by the scripts they run inside
+# xvfb-run (which find this file through $NERID_E2E_COMMON).
+export NERID_E2E_COMMON=$(realpath "${BASH_SOURCE[0]}")
+
+# e2e_need_tools skip|fail TOOL...: without one of the tools the script ends, as a pass that
+# says SKIP (status 0) or as a failure.
+e2e_need_tools() {
+    local mode=$1 tool
+    shift
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 && continue
+        if [ "$mode" = skip ]; then
+            echo "SKIP: $tool is not installed (scripts/test installs it)"
+            exit 0
+        fi
+        echo "$tool is missing (scripts/test installs it)" >&2
+        exit 1
+    done
+}
+
+# e2e_xdg_open_standin DIR: an xdg-open in DIR that appends one line a call to
+# $NERID_XDG_OPEN_LOG: the number of arguments, then the arguments.
+e2e_xdg_open_standin() {
+    cat >"$1/xdg-open" <<'STANDIN'
+#!/bin/sh
+line="$#"
+for a in "$@"; do line="$line $a"; done
+printf '%s\n' "$line" >> "$NERID_XDG_OPEN_LOG"
+STANDIN
+    chmod +x "$1/xdg-open"
+}
+
+# e2e_wait TENTHS COMMAND...: runs COMMAND every tenth of a second until it succeeds; status 1
+# when it never did in TENTHS tries.
+e2e_wait() {
+    local tries=$1
+    shift
+    for _ in $(seq 1 "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_window PID TITLE: prints the id of a visible window of PID whose title matches TITLE,
+# waiting up to 15 s; status 1 when none came or PID ended first.
+e2e_window() {
+    local wid
+    for _ in $(seq 1 150); do
+        wid=$(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1 || true)
+        [ -n "$wid" ] && { echo "$wid"; return 0; }
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_ended PID: waits up to 10 s for PID to end; status 1 when it still runs.
+e2e_ended() {
+    for _ in $(seq 1 100); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# e2e_drag X0 Y0 X1 Y1: presses the left button at (X0, Y0), moves to (X1, Y1) and releases. The
+# steps are small: a drag between programs arrives only when the pointer moves on while held.
+e2e_drag() {
+    local i
+    xdotool mousedown 1
+    for i in $(seq 1 12); do
+        xdotool mousemove $(($1 + ($3 - $1) * i / 12)) $(($2 + ($4 - $2) * i / 12))
+        sleep 0.08
+    done
+    sleep 0.3
+    xdotool mouseup 1
+}
