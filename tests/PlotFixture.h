@@ -8,6 +8,19 @@
 
 #include <QApplication>
 
+// A record of the given name, size and dates at the end of doc's list.
+inline VOK_FilePtr addRecord(VOK_NeridController& doc, const QString& name, qint64 size = 0,
+                             double created = 0, double changed = 0)
+{
+    VOK_FilePtr f = VOK_File::create();
+    f->setName(name);
+    f->setSize(size);
+    f->setCreated(created);
+    f->setChanged(changed);
+    doc.objects().push_back(f);
+    return f;
+}
+
 // A document without a window, whose plot sits in a scroll view with a viewport of w × h
 // points (no frame, no scroll bars), shown off screen so that geometry is real.
 struct PlotFixture
@@ -32,13 +45,7 @@ struct PlotFixture
 
     VOK_FilePtr add(const QString& name, qint64 size = 0, double created = 0, double changed = 0)
     {
-        VOK_FilePtr f = VOK_File::create();
-        f->setName(name);
-        f->setSize(size);
-        f->setCreated(created);
-        f->setChanged(changed);
-        doc.objects().push_back(f);
-        return f;
+        return addRecord(doc, name, size, created, changed);
     }
 };
 

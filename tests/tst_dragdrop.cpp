@@ -21,14 +21,7 @@
 
 namespace {
 
-VOK_FilePtr record(const QByteArray& path, bool selected)
-{
-    VOK_FilePtr f = VOK_File::create();
-    f->assignPath(path.constData(), std::size_t(path.size()),
-                  std::size_t(path.lastIndexOf('/') + 1));
-    f->setSelected(selected);
-    return f;
-}
+using NeridTest::record;
 
 QMimeData* mimeWithUrls(const QList<QUrl>& urls)
 {

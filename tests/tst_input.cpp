@@ -60,14 +60,7 @@ struct Window
         view->setDataSource(nullptr);
     }
 
-    VOK_FilePtr add(const QString& name, qint64 size)
-    {
-        VOK_FilePtr f = VOK_File::create();
-        f->setName(name);
-        f->setSize(size);
-        doc.objects().push_back(f);
-        return f;
-    }
+    VOK_FilePtr add(const QString& name, qint64 size) { return addRecord(doc, name, size); }
     // a, b, c on the size axis at x 110, 345, 580 and y 384, 371, 358 in a 600 × 400 plot.
     void abc()
     {

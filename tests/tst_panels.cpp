@@ -27,15 +27,7 @@
 
 namespace {
 
-VOK_FilePtr record(const QByteArray& path, bool selected = false, bool folder = false)
-{
-    VOK_FilePtr f = VOK_File::create();
-    f->assignPath(path.constData(), std::size_t(path.size()),
-                  std::size_t(path.lastIndexOf('/') + 1));
-    f->setSelected(selected);
-    f->setFolder(folder);
-    return f;
-}
+using NeridTest::record;
 
 QString panelText(const char* field)
 {

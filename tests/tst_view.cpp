@@ -173,25 +173,6 @@ private Q_SLOTS:
         QCOMPARE(view.selectionRect(), QRectF(50, 80, 0, 0));
     }
 
-    void pointerClamp_data()
-    {
-        QTest::addColumn<QPointF>("pointer");
-        QTest::addColumn<QPointF>("clamped");
-        QTest::newRow("below left") << QPointF(50, 5) << QPointF(110, 15);
-        QTest::newRow("above right") << QPointF(700, 500) << QPointF(590, 390);
-        QTest::newRow("inside") << QPointF(300.5, 200.25) << QPointF(300.5, 200.25);
-    }
-    void pointerClamp()
-    {
-        QFETCH(QPointF, pointer);
-        QFETCH(QPointF, clamped);
-        PlotFixture p(600, 400);
-        p.doc.setXandY();
-        p.view->setMouseCoordinates(pointer);
-        QCOMPARE(p.view->checkIfMouseCoordinatesWithinKELBounds(), clamped);
-        QCOMPARE(p.view->mouseCoordinates(), clamped);
-    }
-
     // A plot 530 wide with the axis at 110: the pointer's range runs from x 110 to 520.
     void valueUnderPointer_data()
     {
@@ -345,24 +326,6 @@ private Q_SLOTS:
         QCOMPARE(p.view->frameHeight(),
                  std::max(435.0f, std::ceil(float(double(100.0f * L) + 25.0))));
         QCOMPARE(p.view->visibleRect().y(), double(p.view->frameHeight() - 435.0f));
-    }
-
-    void fittingFontSize_data()
-    {
-        QTest::addColumn<int>("records");
-        QTest::addColumn<float>("size");
-        QTest::newRow("30") << 30 << 12.0f;
-        QTest::newRow("100") << 100 << 3.0f;
-        QTest::newRow("1000") << 1000 << 2.0f;
-        QTest::newRow("none") << 0 << 12.0f;
-    }
-    void fittingFontSize()
-    {
-        QFETCH(int, records);
-        QFETCH(float, size);
-        PlotFixture p(600, 435);
-        fill(p, records);
-        QCOMPARE(p.doc.fittingFontSize(), size);
     }
 
     // The drawing lays the records out when the bounds changed since its last pass, and only

@@ -49,6 +49,16 @@ void setTimes(const QString& path, double t)
     utimensat(AT_FDCWD, QFile::encodeName(path).constData(), ts, AT_SYMLINK_NOFOLLOW);
 }
 
+VOK_FilePtr record(const QByteArray& path, bool selected, bool folder)
+{
+    VOK_FilePtr f = VOK_File::create();
+    f->assignPath(path.constData(), std::size_t(path.size()),
+                  std::size_t(path.lastIndexOf('/') + 1));
+    f->setSelected(selected);
+    f->setFolder(folder);
+    return f;
+}
+
 bool canTestPermissions()
 {
     return geteuid() != 0 || QFileInfo::exists(QStringLiteral("/usr/bin/setpriv"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/VOK_File.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTest>
@@ -16,6 +18,9 @@ QString makeFile(const QString& root, const QString& relative, const QByteArray&
 QString makeFolder(const QString& root, const QString& relative);
 // Sets access and modification times (seconds since 1970) of path itself, not following links.
 void setTimes(const QString& path, double secondsSince1970);
+
+// A record of its own whose path is path (its name follows the last '/').
+VOK_FilePtr record(const QByteArray& path, bool selected = false, bool folder = false);
 
 // Whether the process can drop to an unprivileged account (root) or already is one.
 bool canTestPermissions();
