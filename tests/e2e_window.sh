@@ -26,6 +26,18 @@ set -euo pipefail
 source "$NERID_E2E_COMMON"
 nerid=$1 fixture=$2 log=$3
 fail() { echo "FAIL: $*"; echo "--- log"; cat "$log"; kill "$pid" 2>/dev/null || true; exit 1; }
+# close_with WINDOW KEY: the key in the window ends nerid with status 0.
+close_with() {
+    # Without a window manager windows never become active by themselves: give it the focus.
+    xdotool windowfocus --sync "$1" || true
+    sleep 0.3
+    # The window may be gone before the key release reaches it: that error is expected.
+    xdotool key --window "$1" "$2" 2>/dev/null || true
+    e2e_ended "$pid" || fail "still running after $2"
+    local status=0
+    wait "$pid" || status=$?
+    [ "$status" -eq 0 ] || fail "exit status $status after $2"
+}
 "$nerid" "$fixture" 2>"$log" &
 pid=$!
 
@@ -52,38 +64,19 @@ if command -v xprop >/dev/null 2>&1; then
     xprop -id "$wid" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = ' || fail "no window icon"
 fi
 
-# Without a window manager windows never become active by themselves: give it the focus.
-xdotool windowfocus --sync "$wid" || true
-sleep 0.3
-# The window may be gone before the key release reaches it: that error is expected.
-xdotool key --window "$wid" ctrl+w 2>/dev/null || true
-e2e_ended "$pid" || fail "still running after Ctrl+W"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status"
+close_with "$wid" ctrl+w
 echo "PASS: window '$title', 5 objects, closed with Ctrl+W, status 0"
 
 # Two folders, the second relative to the working folder: a window each; Ctrl+Q ends both.
 cd "$(dirname "$fixture")"
 "$nerid" "$fixture" second 2>"$log" &
 pid=$!
-first="" other=""
-for _ in $(seq 1 150); do
-    first=$(xdotool search --onlyvisible --pid "$pid" --name '^fixture' 2>/dev/null | head -n 1 || true)
-    other=$(xdotool search --onlyvisible --pid "$pid" --name '^second' 2>/dev/null | head -n 1 || true)
-    [ -n "$first" ] && [ -n "$other" ] && break
+if ! { e2e_window "$pid" '^fixture' >/dev/null && other=$(e2e_window "$pid" '^second'); }; then
     kill -0 "$pid" 2>/dev/null || fail "nerid ended before its windows appeared"
-    sleep 0.1
-done
-{ [ -n "$first" ] && [ -n "$other" ]; } || fail "not one window per folder"
+    fail "not one window per folder"
+fi
 grep -q -- "-function: readdir (dir: $(pwd)/second\$" "$log" || fail "the relative folder was not read"
-xdotool windowfocus --sync "$other" || true
-sleep 0.3
-xdotool key --window "$other" ctrl+q 2>/dev/null || true
-e2e_ended "$pid" || fail "still running after Ctrl+Q"
-status=0
-wait "$pid" || status=$?
-[ "$status" -eq 0 ] || fail "exit status $status after Ctrl+Q"
+close_with "$other" ctrl+q
 echo "PASS: two folders, two windows, closed with Ctrl+Q, status 0"
 EOF
 
