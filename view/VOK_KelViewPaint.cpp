@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ranges>
 
 namespace {
 
@@ -136,25 +137,14 @@ void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& B)
         const auto restY = [&](std::size_t place) { return double(files[order[place]]->orig_y()); };
         const bool falling = restY(0) > restY(n - 1);
         const double lo = low - slack, hi = high + slack;
-        std::size_t first = 0, last = n;
-        auto before = [&](std::size_t place, bool wantLow) {
-            const double y = restY(place);
-            return falling ? (wantLow ? y > hi : y >= lo) : (wantLow ? y < lo : y <= hi);
-        };
-        {
-            std::size_t a = 0, b = n;
-            while (a < b) {
-                const std::size_t m = a + (b - a) / 2;
-                before(m, true) ? a = m + 1 : b = m;
-            }
-            first = a;
-            b = n;
-            while (a < b) {
-                const std::size_t m = a + (b - a) / 2;
-                before(m, false) ? a = m + 1 : b = m;
-            }
-            last = a;
-        }
+        const auto places = std::views::iota(std::size_t(0), n);
+        // The places before the band, then those before its end.
+        const std::size_t first = *std::ranges::partition_point(places, [&](std::size_t place) {
+            return falling ? restY(place) > hi : restY(place) < lo;
+        });
+        const std::size_t last = *std::ranges::partition_point(
+            places.begin() + first, places.end(),
+            [&](std::size_t place) { return falling ? restY(place) >= lo : restY(place) <= hi; });
         for (std::size_t place = first; place < last; ++place)
             m_paintRows.push_back(int(order[place]));
         // Later records paint over earlier ones: list order.
@@ -164,6 +154,9 @@ void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& B)
             m_paintRows.push_back(int(i));
     }
 
+    // The labels' font and pen are set only when they change: each setFont and setPen makes
+    // the painter copy them.
+    p.setFont(*m_attribsDict.font);
     for (const int i : m_paintRows) {
         const VOK_File& f = *files[std::size_t(i)];
         const double y = f.y();
@@ -187,14 +180,15 @@ void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, float
         p.setPen(*m_attribsDictNearest.color);
         p.drawText(widgetRect(QRectF(V.x() + 5, f.y() - h / 2, w, h), H),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
+        p.setFont(*m_attribsDict.font);
     } else if (allNames) {
         m_attribsDict.color = getColorForName(f);
         const float width = float(VOK_yAxis_xValue - 10);
         const VOK_LabelCache::Label& label = m_labelCache->label(
             &f, m_dataSource->listGeneration(), *m_attribsDict.font, labelSize, width);
         const float h = label.height;
-        p.setPen(*m_attribsDict.color);
-        p.setFont(*m_attribsDict.font);
+        if (p.pen().color() != *m_attribsDict.color || p.pen().style() == Qt::NoPen)
+            p.setPen(*m_attribsDict.color);
         p.drawStaticText(widgetPoint(V.x() + 5, f.y() - h / 2 + h, H), label.text);
     }
 }
