@@ -91,8 +91,8 @@ struct SortLess
 // Below this the threads cost more than they save.
 constexpr std::size_t ParallelSortFrom = 65536;
 
-// Runs part(from, to, chunk) over [0, n) in up to 8 chunks, on helper threads when n is large;
-// returns the number of chunks. The caller waits for all of them.
+// Runs part(from, to, chunk) over [0, n) in up to 8 chunks, chunk c from n × c / chunks, on
+// helper threads when n is large; returns the number of chunks once all of them are done.
 template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
 {
     std::size_t chunks = 1;
@@ -128,27 +128,17 @@ void VOK_NeridController::sortByName()
     std::vector<QString> keys(n);
     std::vector<SortItem> items(n);
     const SortLess less{&keys};
-    const auto sortChunk = [&](std::size_t from, std::size_t to) {
+    const std::size_t chunks = parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
         for (std::size_t i = from; i < to; ++i) {
             keys[i] = m_fileArray[i]->nameKey();
             items[i] = sortItem(keys[i], std::uint32_t(i));
         }
         std::sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to), less);
-    };
-    std::size_t chunks = 1;
-    if (n >= ParallelSortFrom)
-        chunks = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    });
+    // The chunks' bounds as parallelFor drew them.
     std::vector<std::size_t> bounds(chunks + 1);
     for (std::size_t c = 0; c <= chunks; ++c)
         bounds[c] = n * c / chunks;
-    {
-        std::vector<std::thread> helpers;
-        for (std::size_t c = 1; c < chunks; ++c)
-            helpers.emplace_back(sortChunk, bounds[c], bounds[c + 1]);
-        sortChunk(bounds[0], bounds[1]);
-        for (std::thread& t : helpers)
-            t.join();
-    }
     // Merge neighbouring runs, pairs of them in parallel, until one is left.
     for (std::size_t width = 1; width < chunks; width *= 2) {
         std::vector<std::thread> helpers;
@@ -210,8 +200,6 @@ void VOK_NeridController::setXandY(bool)
     float minX = 0.0f, maxX = 0.0f;
     int nearest = -1;
     for (std::size_t c = 0; c < chunks; ++c) {
-        if (n == 0)
-            break;
         maxX = std::max(maxX, parts[c].max);
         minX = c == 0 ? parts[c].min : std::min(minX, parts[c].min);
         if (nearest < 0)
