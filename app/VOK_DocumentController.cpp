@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -18,7 +19,9 @@
 #include <QMessageBox>
 
 #include <algorithm>
+#include <dirent.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +29,51 @@ VOK_DocumentController* sharedController = nullptr;
 
 // A new window is placed this far right and down of the one in front, in pixels.
 constexpr int cascade = 28;
+
+// Absolute and clean, byte for byte: Latin-1 maps every byte to one character and back.
+QByteArray absolutePath(const QByteArray& path)
+{
+    QString text = QString::fromLatin1(path);
+    if (!QDir::isAbsolutePath(text))
+        text =
+            QString::fromLatin1(QFile::encodeName(QDir::currentPath())) + QLatin1Char('/') + text;
+    return QDir::cleanPath(text).toLatin1();
+}
+
+// The dialog answers in text, in which bytes that are not valid UTF-8 became replacement
+// characters. Each component that does not name an entry as it stands is looked up among its
+// folder's entries by the text it shows; a component that stays ambiguous is kept as text.
+QByteArray pathBytesOfChosen(const QString& chosen)
+{
+    const QString clean = QDir::cleanPath(QFileInfo(chosen).absoluteFilePath());
+    const QByteArray path = QFile::encodeName(clean);
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0)
+        return path;
+    QByteArray found;
+    for (const QString& component : clean.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QByteArray bytes = QFile::encodeName(component);
+        const QByteArray candidate = found + '/' + bytes;
+        DIR* d = ::lstat(candidate.constData(), &st) == 0
+                     ? nullptr
+                     : ::opendir(found.isEmpty() ? "/" : found.constData());
+        if (d) {
+            int matches = 0;
+            QByteArray match;
+            while (const dirent* e = ::readdir(d)) {
+                if (QFile::decodeName(e->d_name) == component) {
+                    match = e->d_name;
+                    ++matches;
+                }
+            }
+            ::closedir(d);
+            if (matches == 1)
+                bytes = match;
+        }
+        found += '/' + bytes;
+    }
+    return found.isEmpty() ? path : found;
+}
 
 } // namespace
 
@@ -130,10 +178,10 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     // Filled when shown, so that every window's menu shows the list as it is now.
     connect(recent, &QMenu::aboutToShow, this, [this, recent] {
         RecentDocuments::shared().fillMenu(
-            recent, [this](const QString& path) { openRecentDocument(path); });
+            recent, [this](const QByteArray& path) { openRecentDocument(path); });
     });
-    RecentDocuments::shared().fillMenu(recent,
-                                       [this](const QString& path) { openRecentDocument(path); });
+    RecentDocuments::shared().fillMenu(
+        recent, [this](const QByteArray& path) { openRecentDocument(path); });
     file->addSeparator();
     file->addAction(m_actions[CloseWindow]);
     file->addAction(m_actions[Quit]);
@@ -278,21 +326,27 @@ void VOK_DocumentController::openPanelDidEnd(int returnCode, const QString& path
     Log::log("-> did end");
     if (returnCode != QDialog::Accepted || path.isEmpty())
         return;
-    RecentDocuments::shared().noteNewRecentDocument(path);
+    const QByteArray bytes = pathBytesOfChosen(path);
+    RecentDocuments::shared().notePath(bytes);
     if (!doc || std::find(m_documents.begin(), m_documents.end(), doc) == m_documents.end())
         doc = currentDocument();
     if (!doc)
         return;
-    doc->setDir(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    doc->setDirBytes(bytes);
     doc->setupDataInBackground();
 }
 
 bool VOK_DocumentController::openFile(const QString& path)
 {
+    return openPath(QFile::encodeName(path));
+}
+
+bool VOK_DocumentController::openPath(const QByteArray& path)
+{
     if (path.isEmpty())
         return true;
     if (VOK_NeridController* doc = currentDocument()) {
-        doc->setDir(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        doc->setDirBytes(absolutePath(path));
         doc->setupDataInBackground();
     }
     return true;
@@ -300,17 +354,25 @@ bool VOK_DocumentController::openFile(const QString& path)
 
 void VOK_DocumentController::openFiles(const QStringList& paths)
 {
+    QList<QByteArray> bytes;
+    for (const QString& path : paths)
+        bytes.append(QFile::encodeName(path));
+    openPaths(bytes);
+}
+
+void VOK_DocumentController::openPaths(const QList<QByteArray>& paths)
+{
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (i > 0 || !currentDocument())
             newDocument();
-        openFile(paths[i]);
+        openPath(paths[i]);
     }
 }
 
-void VOK_DocumentController::openRecentDocument(const QString& path)
+void VOK_DocumentController::openRecentDocument(const QByteArray& path)
 {
-    RecentDocuments::shared().noteNewRecentDocument(path);
-    openFile(path);
+    RecentDocuments::shared().notePath(path);
+    openPath(path);
 }
 
 void VOK_DocumentController::showPreferencePanel()

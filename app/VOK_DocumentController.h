@@ -65,11 +65,14 @@ public:
     // The desktop's open request: path into the current document, on a worker; not noted as
     // recent. Answers true.
     bool openFile(const QString& path);
+    // The same with the path's exact bytes (names that are not valid UTF-8).
+    bool openPath(const QByteArray& path);
     // Open requests of the command line: the first into the current document, each further
     // one into a new document window of its own.
     void openFiles(const QStringList& paths);
+    void openPaths(const QList<QByteArray>& paths);
     // File > Open Recent: loads path into the current document and moves it to the front.
-    void openRecentDocument(const QString& path);
+    void openRecentDocument(const QByteArray& path);
 
     void showPreferencePanel();
     VOK_PreferenceController* preferenceController() const { return m_preferenceController.get(); }

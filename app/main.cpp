@@ -29,14 +29,14 @@ int main(int argc, char** argv)
     // The controller quits when the last document closes, not when some panel is left.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QStringList folders = CommandLine::process(app);
+    const QList<QByteArray> folders = CommandLine::process(app, argc, argv);
 
     NotificationCenter::defaultCenter().installWindowNotifications();
     int result = 0;
     {
         VOK_DocumentController controller;
         controller.newDocument();
-        controller.openFiles(folders);
+        controller.openPaths(folders);
         result = QApplication::exec();
     }
     // The documents are gone and their loads cancelled; let the workers end before the statics.

@@ -46,8 +46,10 @@ public:
     QMainWindow* window() const;
     void showWindows();
 
-    // Replaces the folder path; does not load.
+    // Replaces the folder path; does not load. The bytes form keeps a path that is not valid
+    // UTF-8 exactly; dir() then shows it with replacement characters.
     void setDir(const QString& dir);
+    void setDirBytes(const QByteArray& dir);
     // Loads dir in line on the calling (main) thread: the window load and a drop.
     void setupData();
     // Loads dir on a worker made for this load; the result is taken over on the main thread by
@@ -227,6 +229,8 @@ public:
     float fontFactor() const { return m_fontFactor; }
     float dotZoom() const { return m_dotZoom; }
     const QString& dir() const { return m_dir; }
+    // The path that a load opens.
+    const QByteArray& dirBytes() const { return m_dirBytes; }
     VOK_DataRepresentation* dataRepresentation() const { return m_dataRepresentation.get(); }
     // Fields without a getter, by name: "minXinData", "maxXinData", "displayFols", ...
     QVariant valueForKey(const QString& key) const;
@@ -234,7 +238,8 @@ public:
 private:
     std::unique_ptr<VOK_DataRepresentation> m_dataRepresentation;
     VOK_FileList m_fileArray;
-    QString m_dir;
+    QString m_dir;         // for display
+    QByteArray m_dirBytes; // what is opened
     std::unique_ptr<VOK_DisplaySettingsController> m_displaySettingsController;
     VOK_FileInfoController* m_fileInfoController = nullptr;
     bool m_displayFols = false;
@@ -287,6 +292,9 @@ private:
     void installSearchMenu();
     void noteRecentSearch(const QString& text);
     void beginLoad();
+    // The start that both kinds of load share: false when nothing is to be read now (no
+    // folder, a load runs and this one waits, or the guard skipped it and the load ended).
+    bool beginLoadUnlessSkipped();
     void workerDidEnd(const std::shared_ptr<LoadJob>& job);
     void finishLoad(VOK_ScanResult* result); // null: the scanner skipped, its list stands
     void showProgress();

@@ -15,6 +15,7 @@
 #include "view/VOK_KelView.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMainWindow>
@@ -39,7 +40,7 @@
 // document is gone, and the result is dropped.
 struct VOK_NeridController::LoadJob
 {
-    QString dir;
+    QByteArray dir;
     VOK_ScanOptions options;
     std::atomic<qint64> progress{0};
     std::atomic<bool> cancel{false};
@@ -176,6 +177,13 @@ void VOK_NeridController::waitForWorkers()
 void VOK_NeridController::setDir(const QString& dir)
 {
     m_dir = dir;
+    m_dirBytes = QFile::encodeName(dir);
+}
+
+void VOK_NeridController::setDirBytes(const QByteArray& dir)
+{
+    m_dirBytes = dir;
+    m_dir = QFile::decodeName(dir);
 }
 
 qint64 VOK_NeridController::loadProgress() const
@@ -183,49 +191,45 @@ qint64 VOK_NeridController::loadProgress() const
     return m_job ? m_job->progress.load(std::memory_order_relaxed) : 0;
 }
 
-void VOK_NeridController::setupData()
+bool VOK_NeridController::beginLoadUnlessSkipped()
 {
-    if (m_dir.isEmpty())
-        return;
+    if (m_dirBytes.isEmpty())
+        return false;
     if (m_job) {
+        // The folder is read when this load ends; dir may change again until then.
         m_loadPending = true;
-        return;
+        return false;
     }
     beginLoad();
-    const VOK_ScanOptions options = scanOptions();
-    if (m_dataRepresentation->guardSkips(m_dir, options)) {
+    if (m_dataRepresentation->guardSkipsPath(m_dirBytes, scanOptions())) {
         finishLoad(nullptr);
-        return;
+        return false;
     }
-    VOK_ScanResult result = VOK_DataRepresentation::scan(m_dir, options);
+    return true;
+}
+
+void VOK_NeridController::setupData()
+{
+    if (!beginLoadUnlessSkipped())
+        return;
+    VOK_ScanResult result = VOK_DataRepresentation::scanPath(m_dirBytes, scanOptions());
     finishLoad(&result);
 }
 
 void VOK_NeridController::setupDataInBackground()
 {
-    if (m_dir.isEmpty())
+    if (!beginLoadUnlessSkipped())
         return;
-    if (m_job) {
-        // The folder is read when this load ends; dir may change again until then.
-        m_loadPending = true;
-        return;
-    }
-    beginLoad();
-    const VOK_ScanOptions options = scanOptions();
-    if (m_dataRepresentation->guardSkips(m_dir, options)) {
-        finishLoad(nullptr);
-        return;
-    }
     auto job = std::make_shared<LoadJob>();
-    job->dir = m_dir;
-    job->options = options;
+    job->dir = m_dirBytes;
+    job->options = scanOptions();
     job->owner = this;
     m_job = job;
     if (m_progressTimer)
         m_progressTimer->start();
     Workers::instance().start([job]() -> Workers::Call {
         VOK_ScanResult result =
-            VOK_DataRepresentation::scan(job->dir, job->options, &job->progress, &job->cancel);
+            VOK_DataRepresentation::scanPath(job->dir, job->options, &job->progress, &job->cancel);
         if (job->cancel.load())
             return nullptr; // the document went: the result is dropped here
         job->result = std::move(result);

@@ -138,9 +138,17 @@ VOK_DataRepresentation::VOK_DataRepresentation() : m_clock(now)
 
 bool VOK_DataRepresentation::guardSkips(const QString& dir, const VOK_ScanOptions& options) const
 {
+    return guardSkipsPath(QFile::encodeName(dir), options);
+}
+
+bool VOK_DataRepresentation::guardSkipsPath(const QByteArray& dir,
+                                            const VOK_ScanOptions& options) const
+{
     if (m_lastRead == 0.0)
         return false;
-    return m_clock() - m_lastRead < GuardSeconds && dir == m_last.dir && options == m_last.options;
+    // By bytes: two folders whose names differ only in invalid bytes show the same text.
+    return m_clock() - m_lastRead < GuardSeconds && dir == m_last.dirBytes &&
+           options == m_last.options;
 }
 
 VOK_ScanResult VOK_DataRepresentation::scan(const QString& dir, const VOK_ScanOptions& options,

@@ -43,6 +43,8 @@ public:
     // True when a request must be skipped: the same folder with the same options as the scan
     // that ended less than 0.8 s ago.
     bool guardSkips(const QString& dir, const VOK_ScanOptions& options) const;
+    // The same with the folder's exact path bytes.
+    bool guardSkipsPath(const QByteArray& dir, const VOK_ScanOptions& options) const;
 
     // Reads dir with the options and writes the scan's log lines. Any thread; progress, when
     // given, counts the records made so far; cancel, when set, ends the walk early.

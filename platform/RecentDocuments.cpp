@@ -4,18 +4,44 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+
+#include <sys/stat.h>
 
 namespace {
 
 const QString key = QStringLiteral("VOK_recentDocuments");
 
-QString normalised(const QString& path)
+const QByteArray urlPrefix = QByteArrayLiteral("file://");
+
+QByteArray normalised(const QByteArray& path)
 {
     if (path.isEmpty())
         return {};
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // Latin-1 maps every byte to one character and back, so cleaning keeps the exact bytes.
+    QString text = QString::fromLatin1(path);
+    if (!QDir::isAbsolutePath(text))
+        text =
+            QString::fromLatin1(QFile::encodeName(QDir::currentPath())) + QLatin1Char('/') + text;
+    return QDir::cleanPath(text).toLatin1();
+}
+
+// Plain text when the bytes survive it, which keeps the stored list readable.
+QString storedForm(const QByteArray& path)
+{
+    const QString text = QFile::decodeName(path);
+    if (QFile::encodeName(text) == path)
+        return text;
+    return QString::fromLatin1(QByteArray(urlPrefix + path.toPercentEncoding("/")));
+}
+
+QByteArray fromStoredForm(const QString& stored)
+{
+    if (stored.startsWith(QLatin1String(urlPrefix)))
+        return QByteArray::fromPercentEncoding(stored.mid(urlPrefix.size()).toLatin1());
+    return QFile::encodeName(stored);
 }
 
 } // namespace
@@ -34,10 +60,11 @@ RecentDocuments::RecentDocuments()
 void RecentDocuments::reload()
 {
     // A damaged file may hold anything: keep absolute paths, once each, at most maxCount.
-    QStringList paths;
-    for (const QString& p : UserDefaults::stringListForKey(key)) {
-        const QString n = normalised(p);
-        if (!n.isEmpty() && QDir::isAbsolutePath(p) && !paths.contains(n))
+    QList<QByteArray> paths;
+    for (const QString& stored : UserDefaults::stringListForKey(key)) {
+        const QByteArray p = fromStoredForm(stored);
+        const QByteArray n = normalised(p);
+        if (!n.isEmpty() && p.startsWith('/') && !paths.contains(n))
             paths.append(n);
         if (paths.size() == maxCount)
             break;
@@ -48,9 +75,23 @@ void RecentDocuments::reload()
     }
 }
 
+QStringList RecentDocuments::paths() const
+{
+    QStringList texts;
+    texts.reserve(m_paths.size());
+    for (const QByteArray& p : m_paths)
+        texts.append(QFile::decodeName(p));
+    return texts;
+}
+
 void RecentDocuments::noteNewRecentDocument(const QString& path)
 {
-    const QString n = normalised(path);
+    notePath(QFile::encodeName(path));
+}
+
+void RecentDocuments::notePath(const QByteArray& path)
+{
+    const QByteArray n = normalised(path);
     if (n.isEmpty())
         return;
     m_paths.removeAll(n);
@@ -68,15 +109,21 @@ void RecentDocuments::clear()
 
 void RecentDocuments::store()
 {
-    UserDefaults::setStringList(key, m_paths);
+    QStringList stored;
+    stored.reserve(m_paths.size());
+    for (const QByteArray& p : m_paths)
+        stored.append(storedForm(p));
+    UserDefaults::setStringList(key, stored);
     UserDefaults::sync();
     Q_EMIT changed();
 }
 
-void RecentDocuments::fillMenu(QMenu* menu, const std::function<void(const QString&)>& open) const
+void RecentDocuments::fillMenu(QMenu* menu,
+                               const std::function<void(const QByteArray&)>& open) const
 {
     menu->clear();
-    for (const QString& path : m_paths) {
+    for (const QByteArray& bytes : m_paths) {
+        const QString path = QFile::decodeName(bytes);
         // Folder names repeat (many "src"), so the parent folder is shown after the name.
         const QFileInfo info(path);
         QString title = info.fileName().isEmpty() ? path : info.fileName();
@@ -87,8 +134,9 @@ void RecentDocuments::fillMenu(QMenu* menu, const std::function<void(const QStri
         QAction* action = menu->addAction(title);
         action->setToolTip(path);
         action->setData(path);
-        action->setEnabled(info.exists());
-        QObject::connect(action, &QAction::triggered, menu, [open, path] { open(path); });
+        struct stat st;
+        action->setEnabled(::stat(bytes.constData(), &st) == 0);
+        QObject::connect(action, &QAction::triggered, menu, [open, bytes] { open(bytes); });
     }
     if (!m_paths.isEmpty())
         menu->addSeparator();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,9 @@
 class QMenu;
 
 // The folders opened recently: newest first, no duplicates, at most maxCount, kept across runs
-// in the user defaults under "VOK_recentDocuments". Main thread only.
+// in the user defaults under "VOK_recentDocuments". Paths are bytes as the file system has them; a
+// path that is not valid UTF-8 is stored as a percent-encoded file URL, so it comes back exactly.
+// Main thread only.
 class RecentDocuments : public QObject
 {
     Q_OBJECT
@@ -19,18 +23,21 @@ public:
 
     static RecentDocuments& shared();
 
-    // Absolute, cleaned paths, newest first.
-    QStringList paths() const { return m_paths; }
+    // Absolute, cleaned paths, newest first; as text, with replacement characters for bytes
+    // that are not valid UTF-8.
+    QStringList paths() const;
+    const QList<QByteArray>& pathBytes() const { return m_paths; }
     // Puts path (made absolute) first, dropping an older entry of it and the oldest beyond
     // maxCount. An empty path changes nothing.
     void noteNewRecentDocument(const QString& path);
+    void notePath(const QByteArray& path);
     void clear();
     // Reads the stored list again (for a list written by another run).
     void reload();
 
     // Fills menu with one item per path and "Clear Menu"; choosing an item calls open with its
-    // path. Folders that are gone are shown disabled. Call from the menu's aboutToShow.
-    void fillMenu(QMenu* menu, const std::function<void(const QString&)>& open) const;
+    // path's bytes. Folders that are gone are shown disabled. Call from the menu's aboutToShow.
+    void fillMenu(QMenu* menu, const std::function<void(const QByteArray&)>& open) const;
 
 Q_SIGNALS:
     void changed();
@@ -39,5 +46,5 @@ private:
     RecentDocuments();
     void store();
 
-    QStringList m_paths;
+    QList<QByteArray> m_paths;
 };

@@ -9,6 +9,7 @@
 #include "view/VOK_KelView.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,6 +38,22 @@ std::unique_ptr<VOK_NeridController> makeDocument()
     auto doc = std::make_unique<VOK_NeridController>();
     doc->showWindows();
     return doc;
+}
+
+// A folder named in raw bytes holding that many empty files; its path, empty on failure.
+QByteArray makeByteFolder(const QString& parent, const QByteArray& name, int files)
+{
+    const QByteArray path = QFile::encodeName(parent) + '/' + name;
+    if (::mkdir(path.constData(), 0755) != 0)
+        return {};
+    for (int i = 0; i < files; ++i) {
+        const int fd = ::open(QByteArray(path + "/f" + QByteArray::number(i)).constData(),
+                              O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return {};
+        ::close(fd);
+    }
+    return path;
 }
 
 bool waitForLoad(VOK_NeridController& doc, int loads = 1)
@@ -56,6 +74,8 @@ class TestLoading : public QObject
 
     QTemporaryDir m_tmp;
     QString m_three, m_empty, m_plain, m_missing, m_many;
+    // Two folders whose names are not UTF-8 and differ only where they show U+FFFD.
+    QByteArray m_badFF, m_badFE;
 
 private Q_SLOTS:
     void initTestCase()
@@ -73,6 +93,25 @@ private Q_SLOTS:
         m_many = NeridTest::makeFolder(root, QStringLiteral("many"));
         for (int i = 0; i < 3000; ++i)
             NeridTest::makeFile(m_many, QStringLiteral("f%1").arg(i));
+        m_badFF = makeByteFolder(root,
+                                 "bad\xff"
+                                 "dir",
+                                 2);
+        m_badFE = makeByteFolder(root,
+                                 "bad\xfe"
+                                 "dir",
+                                 1);
+        QVERIFY(!m_badFF.isEmpty() && !m_badFE.isEmpty());
+    }
+
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    void cleanupTestCase()
+    {
+        for (const QByteArray& folder : {m_badFF, m_badFE}) {
+            for (int i = 0; i < 2; ++i)
+                ::unlink(QByteArray(folder + "/f" + QByteArray::number(i)).constData());
+            ::rmdir(folder.constData());
+        }
     }
 
     void cleanup() { VOK_NeridController::waitForWorkers(); }
@@ -80,34 +119,41 @@ private Q_SLOTS:
     void load_data()
     {
         QTest::addColumn<bool>("background");
-        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("path");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("problem");
         for (const bool background : {false, true}) {
             const char* mode = background ? "worker" : "main thread";
-            QTest::addRow("%s: folder", mode) << background << m_three << 3 << "three"
-                                              << "";
-            QTest::addRow("%s: empty folder", mode) << background << m_empty << 0 << "empty"
-                                                    << "";
-            QTest::addRow("%s: plain file", mode) << background << m_plain << 0 << "plain.txt"
-                                                  << "Not a directory";
-            QTest::addRow("%s: missing folder", mode) << background << m_missing << 0 << "missing"
-                                                      << "No such file or directory";
+            QTest::addRow("%s: folder", mode)
+                << background << QFile::encodeName(m_three) << 3 << "three"
+                << "";
+            QTest::addRow("%s: empty folder", mode)
+                << background << QFile::encodeName(m_empty) << 0 << "empty"
+                << "";
+            QTest::addRow("%s: plain file", mode)
+                << background << QFile::encodeName(m_plain) << 0 << "plain.txt"
+                << "Not a directory";
+            QTest::addRow("%s: missing folder", mode)
+                << background << QFile::encodeName(m_missing) << 0 << "missing"
+                << "No such file or directory";
+            QTest::addRow("%s: name not UTF-8", mode)
+                << background << m_badFF << 2 << "bad\uFFFDdir"
+                << "";
         }
     }
 
     void load()
     {
         QFETCH(bool, background);
-        QFETCH(QString, path);
+        QFETCH(QByteArray, path);
         QFETCH(int, count);
         QFETCH(QString, title);
         QFETCH(QString, problem);
 
         auto doc = makeDocument();
         Log::Capture log;
-        doc->setDir(path);
+        doc->setDirBytes(path);
         if (background) {
             doc->setupDataInBackground();
             QVERIFY(doc->isLoading());
@@ -124,16 +170,37 @@ private Q_SLOTS:
         QCOMPARE(label(*doc, "loadProblemField")->isHidden(), problem.isEmpty());
         QVERIFY(doc->window()->findChild<QProgressBar*>()->isHidden());
 
-        const int readdir = log.indexOf(QStringLiteral("-function: readdir (dir: ") + path);
+        const int readdir =
+            log.indexOf(QStringLiteral("-function: readdir (dir: ") + QFile::decodeName(path));
         QVERIFY(readdir >= 0);
         const int counted = log.indexOf(QStringLiteral("files count: %1").arg(count), readdir);
         QVERIFY(counted > readdir);
         QVERIFY(log.indexOf(QStringLiteral("DataRep. return fileArray: %1 objects").arg(count),
                             counted) > counted);
         // The records are the scanner's, shared, not copies.
-        if (count > 0)
+        if (count > 0) {
             QCOMPARE(doc->objects().front().get(),
                      doc->dataRepresentation()->fileArray().front().get());
+            QVERIFY(doc->objects().front()->pathBytes().startsWith(QByteArray(path + '/')));
+        }
+    }
+
+    // Folders whose names show the same text are still different folders: the second, asked
+    // for at once, is read and not skipped as the folder just read.
+    void foldersThatLookAlike()
+    {
+        QCOMPARE(QFile::decodeName(m_badFF), QFile::decodeName(m_badFE));
+        auto doc = makeDocument();
+        doc->setDirBytes(m_badFF);
+        doc->setupData();
+        QCOMPARE(doc->objects().size(), std::size_t(2));
+        doc->setDirBytes(m_badFE);
+        doc->setupData();
+        QCOMPARE(doc->dirBytes(), m_badFE);
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        // A path given as text reaches the same bytes.
+        doc->setDir(m_three);
+        QCOMPARE(doc->dirBytes(), QFile::encodeName(m_three));
     }
 
     // While a worker reads, the list is empty, the count hidden and the spinner shown.

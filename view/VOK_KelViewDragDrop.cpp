@@ -13,7 +13,6 @@
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QPainter>
 
@@ -32,15 +31,18 @@ Qt::DropAction dropActionFor(Qt::DropActions possible)
     return Qt::IgnoreAction;
 }
 
-template <typename Event> void offerDrop(Event* event)
+// Accepts a drag entering, moving over or dropped on the plot with the action it is offered;
+// false (ignored) when it cannot be dropped.
+bool offerDrop(QDropEvent* event)
 {
     const Qt::DropAction action = dropActionFor(event->possibleActions());
     if (action == Qt::IgnoreAction || !VOK_DragDrop::acceptsDrop(event->mimeData())) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(action);
     event->accept();
+    return true;
 }
 
 // A path as a shell word: as it is when it holds only characters no shell treats specially,
@@ -135,10 +137,10 @@ bool VOK_KelView::performDragOperation(const QMimeData* data)
     const QByteArray& first = paths.front();
     if (!isFolder(first))
         return true;
-    const QString dir = QFile::decodeName(first);
-    m_dataSource->setDir(dir);
+    // The bytes as dropped: a folder name that is not valid UTF-8 is still the folder loaded.
+    m_dataSource->setDirBytes(first);
     m_dataSource->setupData();
-    RecentDocuments::shared().noteNewRecentDocument(dir);
+    RecentDocuments::shared().notePath(first);
     return true;
 }
 
@@ -154,15 +156,9 @@ void VOK_KelView::dragMoveEvent(QDragMoveEvent* event)
 
 void VOK_KelView::dropEvent(QDropEvent* event)
 {
-    const Qt::DropAction action = dropActionFor(event->possibleActions());
-    if (action == Qt::IgnoreAction || !VOK_DragDrop::acceptsDrop(event->mimeData())) {
-        event->ignore();
-        return;
-    }
     // Done whatever the path turns out to be, so the source's icon does not slide back.
-    event->setDropAction(action);
-    event->accept();
-    performDragOperation(event->mimeData());
+    if (offerDrop(event))
+        performDragOperation(event->mimeData());
 }
 
 void VOK_KelView::startDragOut()
