@@ -318,6 +318,31 @@ private Q_SLOTS:
         QVERIFY(!w.view->selection());
     }
 
+    // Return and Enter open the selection as a double click does; a held key opens it once.
+    void returnOpens()
+    {
+        QList<QUrl> opened;
+        Workspace::setOpener([&opened](const QUrl& url, bool) {
+            opened.push_back(url);
+            return true;
+        });
+        Window w(600, 400);
+        w.abc();
+        w.files()[1]->setSelected(1);
+        w.files()[1]->setPath(QStringLiteral("/tmp/b"));
+        w.files()[2]->setSelected(1);
+        w.files()[2]->setPath(QStringLiteral("/tmp/c"));
+        w.view->setFocus();
+        sendKey(w.view, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+        sendKey(w.view, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), true);
+        sendKey(w.view, QEvent::KeyPress, Qt::Key_Enter, QStringLiteral("\r"));
+        Workspace::setOpener({});
+        const QUrl b = QUrl::fromLocalFile(QStringLiteral("/tmp/b"));
+        const QUrl c = QUrl::fromLocalFile(QStringLiteral("/tmp/c"));
+        QCOMPARE(opened, (QList<QUrl>{b, c, b, c}));
+        QCOMPARE(w.selected(), QStringLiteral("bc"));
+    }
+
     // The first click selects the nearest dot, the double click opens the selection, the last
     // release selects the nearest alone again.
     void doubleClickOpens()

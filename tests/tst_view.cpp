@@ -163,6 +163,22 @@ private Q_SLOTS:
         QCOMPARE(VOK_KelView::sizeAsString(bytes), text);
     }
 
+    // A filter that hides every entry says so instead of asking for a folder.
+    void emptyText()
+    {
+        PlotFixture p(400, 300);
+        QCOMPARE(p.view->emptyText(), QStringLiteral("Drag your folder here"));
+        p.doc.searchFilterString(QStringLiteral("no such name"));
+        QVERIFY(p.doc.objects().empty());
+        QCOMPARE(p.view->emptyText(), QStringLiteral("No entries match"));
+        p.doc.searchFilterString(QString());
+        QCOMPARE(p.view->emptyText(), QStringLiteral("Drag your folder here"));
+        p.doc.filterBySelection();
+        QCOMPARE(p.view->emptyText(), QStringLiteral("No entries match"));
+        p.doc.resetSelectionFilter();
+        QCOMPARE(p.view->emptyText(), QStringLiteral("Drag your folder here"));
+    }
+
     void selectionRect()
     {
         VOK_KelView view;

@@ -156,6 +156,9 @@ public:
     // The text under the pointer at the bottom right: the horizontal value at the clamped
     // pointer's x, a date or a byte count (64-bit); empty for another axis.
     QString valueUnderPointer();
+    // The text of a plot without records: "Drag your folder here", or "No entries match" while
+    // a name or selection filter hides every entry.
+    QString emptyText() const;
 
     // The drawing pass into any painter (a widget, an image), for the region visible.
     void drawPlot(QPainter& painter);

@@ -291,12 +291,12 @@ void VOK_KelView::mouseReleaseEvent(QMouseEvent* event)
             // A click (also the end of a hand scroll or an axis drag): the nearest dot toggles,
             // alone unless Shift or Ctrl adds it to the selection. The end of a drag out is not
             // a click.
-            if (!adding)
-                for (const VOK_FilePtr& f : files)
+            for (const VOK_FilePtr& f : files) {
+                if (!adding)
                     f->setSelected(0);
-            for (const VOK_FilePtr& f : files)
                 if (f->nearest())
                     f->toggleSelection();
+            }
         }
     }
     m_selection = false;
@@ -350,6 +350,10 @@ void VOK_KelView::keyPressEvent(QKeyEvent* event)
     if (c == QChar(0x1B)) {
         if (m_dataSource)
             m_dataSource->resetSelectionFilter();
+    } else if (c == QChar(0x0D) || c == QChar(0x0A)) {
+        // Return and Enter open the selection, as a double click does.
+        if (m_dataSource && !event->isAutoRepeat())
+            m_dataSource->openFiles();
     } else if (c == QChar(0x20)) {
         if (m_currentCursor != Qt::OpenHandCursor) {
             setCurrentCursor(Qt::OpenHandCursor);

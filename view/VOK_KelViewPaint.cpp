@@ -78,12 +78,20 @@ void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
 {
     m_attribsDict.font = VOK_userFont(9.0f);
     m_attribsDict.color = QColor(Qt::black);
-    const QString text = QStringLiteral("Drag your folder here");
+    const QString text = emptyText();
     const QFontMetricsF fm(*m_attribsDict.font);
     const float w = float(fm.horizontalAdvance(text));
     const float h = float(fm.height());
     const QRectF r(B.width() / 2 - w / 2, B.height() / 2 + 5, w, h);
     drawText(p, text, r, float(B.height()), m_attribsDict);
+}
+
+QString VOK_KelView::emptyText() const
+{
+    // A filter that leaves nothing must not read as a missing folder.
+    if (m_dataSource && (m_dataSource->selectionFilter() || !m_dataSource->searchText().isEmpty()))
+        return QStringLiteral("No entries match");
+    return QStringLiteral("Drag your folder here");
 }
 
 void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotRect, float H,
