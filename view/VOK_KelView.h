@@ -71,6 +71,8 @@ public:
     QColor highlightColor() const { return m_highlightColor; }
     // Seconds since 1970 of the last pointer move; 0 before the first.
     double lastMove() const { return m_lastMove; }
+    // The clock of lastMove: seconds since 1970, now.
+    static double secondsSince1970();
     void setLastMove(double secondsSince1970) { m_lastMove = secondsSince1970; }
     // The pointer is inside the view.
     bool mouseOverKEL() const { return m_mouseOverKEL; }

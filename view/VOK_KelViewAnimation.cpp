@@ -12,15 +12,11 @@
 #include <chrono>
 #include <limits>
 
-namespace {
-
-double secondsSince1970()
+double VOK_KelView::secondsSince1970()
 {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
-
-} // namespace
 
 void VOK_KelView::startTimer()
 {

@@ -24,17 +24,10 @@
 #include <QResizeEvent>
 #include <QTextEdit>
 
-#include <chrono>
 #include <climits>
 #include <cmath>
 
 namespace {
-
-double secondsSince1970()
-{
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
-}
 
 bool isTextEntry(const QObject* o)
 {
@@ -73,7 +66,7 @@ protected:
                 return false;
         }
         if (isTextEntry(watched))
-            last = secondsSince1970();
+            last = VOK_KelView::secondsSince1970();
         return false;
     }
 };
