@@ -16,16 +16,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +55,7 @@ class TestApplication : public QObject
 
     QTemporaryDir m_tmp;
     QString m_one, m_two;
+    QByteArray m_bad; // a folder named in bytes that are not UTF-8, holding one file
     std::unique_ptr<VOK_DocumentController> m_controller;
 
 private Q_SLOTS:
@@ -62,6 +68,19 @@ private Q_SLOTS:
         m_two = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("two"));
         NeridTest::makeFile(m_two, QStringLiteral("y"));
         NeridTest::makeFile(m_two, QStringLiteral("z"));
+        m_bad = QFile::encodeName(m_tmp.path()) + "/bad\xff"
+                                                  "dir";
+        QCOMPARE(::mkdir(m_bad.constData(), 0755), 0);
+        const int fd = ::open(QByteArray(m_bad + "/f").constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    void cleanupTestCase()
+    {
+        ::unlink(QByteArray(m_bad + "/f").constData());
+        ::rmdir(m_bad.constData());
     }
 
     // Each test starts as the application does: one empty document window.
@@ -97,6 +116,102 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, paths);
         QCOMPARE(CommandLine::openRequests(arguments, QStringLiteral("/home/u")), paths);
+    }
+
+    // The same on bytes: nothing of a path is decoded, not even inside a file URL.
+    void openRequestPaths_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("arguments");
+        QTest::addColumn<QList<QByteArray>>("paths");
+        QTest::newRow("not UTF-8, relative")
+            << QList<QByteArray>{"b\xff/./c/../d\xfe"} << QList<QByteArray>{"/home/u/b\xff/d\xfe"};
+        QTest::newRow("not UTF-8, absolute")
+            << QList<QByteArray>{"/srv/\xff\xfe//"} << QList<QByteArray>{"/srv/\xff\xfe"};
+        QTest::newRow("file URL, percent-encoded") << QList<QByteArray>{"file:///tmp/bad%FFdir"}
+                                                   << QList<QByteArray>{"/tmp/bad\xff"
+                                                                        "dir"};
+        QTest::newRow("file URL, raw bytes") << QList<QByteArray>{"file:///tmp/bad\xff"
+                                                                  "dir and \xc3\xa9"}
+                                             << QList<QByteArray>{"/tmp/bad\xff"
+                                                                  "dir and \xc3\xa9"};
+    }
+
+    void openRequestPaths()
+    {
+        QFETCH(QList<QByteArray>, arguments);
+        QFETCH(QList<QByteArray>, paths);
+        QCOMPARE(CommandLine::openRequestPaths(arguments, "/home/u"), paths);
+    }
+
+    // The folders of main's arguments (the options Qt takes are gone by then).
+    void positionalArguments_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("argv");
+        QTest::addColumn<QList<QByteArray>>("folders");
+        QTest::newRow("none") << QList<QByteArray>{"nerid"} << QList<QByteArray>{};
+        QTest::newRow("bytes kept") << QList<QByteArray>{"nerid",
+                                                         "/tmp/bad\xff"
+                                                         "dir",
+                                                         "x"}
+                                    << QList<QByteArray>{"/tmp/bad\xff"
+                                                         "dir",
+                                                         "x"};
+        QTest::newRow("options left out")
+            << QList<QByteArray>{"nerid", "--version", "a", "-h", "-", "b"}
+            << QList<QByteArray>{"a", "-", "b"};
+        QTest::newRow("after --, all are folders")
+            << QList<QByteArray>{"nerid", "a", "--", "-b", "--"}
+            << QList<QByteArray>{"a", "-b", "--"};
+    }
+
+    void positionalArguments()
+    {
+        QFETCH(QList<QByteArray>, argv);
+        QFETCH(QList<QByteArray>, folders);
+        std::vector<const char*> raw;
+        for (const QByteArray& a : argv)
+            raw.push_back(a.constData());
+        QCOMPARE(CommandLine::positionalArguments(int(raw.size()), raw.data()), folders);
+    }
+
+    // A folder whose name is not UTF-8, chosen in the open dialog (which answers in text, the
+    // bytes shown as U+FFFD) and then from Open Recent: the folder itself is read both times,
+    // and the recent list keeps it exactly across runs.
+    void folderNameNotUtf8()
+    {
+        VOK_NeridController* doc = m_controller->currentDocument();
+        m_controller->openPanelDidEnd(QDialog::Accepted, QFile::decodeName(m_bad), doc);
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->dirBytes(), m_bad);
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        QCOMPARE(doc->window()->windowTitle(), QStringLiteral("bad\uFFFDdir"));
+
+        RecentDocuments& recent = RecentDocuments::shared();
+        QCOMPARE(recent.pathBytes(), QList<QByteArray>{m_bad});
+        recent.noteNewRecentDocument(m_one);
+        UserDefaults::sync();
+        QSettings stored(QStringLiteral("nerid"), QStringLiteral("nerid"));
+        const QStringList kept = stored.value(QStringLiteral("VOK_recentDocuments")).toStringList();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0], m_one); // readable where the text keeps the bytes
+        QVERIFY(kept[1].endsWith(QStringLiteral("/bad%FFdir")));
+        recent.reload();
+        QCOMPARE(recent.pathBytes(), (QList<QByteArray>{QFile::encodeName(m_one), m_bad}));
+
+        doc->setDir(m_two);
+        doc->setupData();
+        auto* menu = doc->window()->menuBar()->findChild<QMenu*>(QStringLiteral("openRecentMenu"));
+        QVERIFY(menu);
+        Q_EMIT menu->aboutToShow();
+        QAction* item = menu->actions().value(1);
+        QVERIFY(item);
+        QVERIFY(item->text().startsWith(QStringLiteral("bad\uFFFDdir")));
+        QVERIFY(item->isEnabled());
+        item->trigger();
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->dirBytes(), m_bad);
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        QCOMPARE(recent.pathBytes().front(), m_bad);
     }
 
     // `nerid a b`: a into the window that is there, b into a window of its own.

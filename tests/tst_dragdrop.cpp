@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,6 +99,23 @@ private Q_SLOTS:
         m_plain = NeridTest::makeFile(m_tmp.path(), QStringLiteral("plain.txt"), "x");
         m_start = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("start"));
         NeridTest::makeFile(m_start, QStringLiteral("s.txt"));
+        m_bad = QFile::encodeName(m_tmp.path()) + "/bad\xff"
+                                                  "dir";
+        QCOMPARE(::mkdir(m_bad.constData(), 0755), 0);
+        for (int i = 0; i < badFiles; ++i) {
+            const QByteArray file = m_bad + "/f" + QByteArray::number(i);
+            const int fd = ::open(file.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            QVERIFY(fd >= 0);
+            ::close(fd);
+        }
+    }
+
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    void cleanupTestCase()
+    {
+        for (int i = 0; i < badFiles; ++i)
+            ::unlink(QByteArray(m_bad + "/f" + QByteArray::number(i)).constData());
+        ::rmdir(m_bad.constData());
     }
 
     // What a drag entering the plot is offered, by what it carries.
@@ -169,6 +187,9 @@ private Q_SLOTS:
             << 1 << true;
         QTest::newRow("web address only")
             << QStringList{QStringLiteral("https://example.org/")} << QString() << 1 << false;
+        QTest::newRow("folder name not UTF-8")
+            << QStringList{QStringLiteral("file://") + m_tmp.path() + QStringLiteral("/bad%FFdir")}
+            << QFile::decodeName(m_bad) << badFiles << true;
     }
     void drop()
     {
@@ -211,6 +232,13 @@ private Q_SLOTS:
             QVERIFY(RecentDocuments::shared().paths().isEmpty());
         else
             QCOMPARE(RecentDocuments::shared().paths(), QStringList{expectedDir});
+        // The bytes reached the load and the recent list as dropped.
+        if (!expectedDir.isEmpty()) {
+            QCOMPARE(QFile::decodeName(doc.dirBytes()), expectedDir);
+            QCOMPARE(RecentDocuments::shared().pathBytes(), QList<QByteArray>{doc.dirBytes()});
+            QCOMPARE(doc.objects().front()->pathBytes().left(doc.dirBytes().size()),
+                     doc.dirBytes());
+        }
     }
 
     // The drag out carries every selected entry, in list order, as file URLs and as text.
@@ -413,6 +441,8 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_tmp;
     QString m_one, m_two, m_three, m_plain, m_start;
+    QByteArray m_bad; // a folder named in bytes that are not UTF-8, with badFiles files
+    static constexpr int badFiles = 3;
 };
 
 NERID_TEST_MAIN(TestDragDrop, QApplication)
