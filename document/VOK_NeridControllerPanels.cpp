@@ -19,13 +19,12 @@
 
 namespace {
 
-// An object's text form for "%@"; "(null)" for none.
+// An object's text form for "%@", as VOK_DisplaySettingsController::description gives it;
+// "(null)" for none.
 QString describe(const QObject* object)
 {
     if (!object)
         return QStringLiteral("(null)");
-    if (auto* settings = qobject_cast<const VOK_DisplaySettingsController*>(object))
-        return settings->description();
     return QStringLiteral("<%1: 0x%2>")
         .arg(QLatin1String(object->metaObject()->className()))
         .arg(quintptr(object), 0, 16);
