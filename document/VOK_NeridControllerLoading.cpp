@@ -11,6 +11,7 @@
 
 #include "document/VOK_NeridController.h"
 
+#include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 #include "view/VOK_KelView.h"
 
@@ -42,7 +43,8 @@ struct VOK_NeridController::LoadJob
 {
     QByteArray dir;
     VOK_ScanOptions options;
-    std::atomic<qint64> progress{0};
+    std::atomic<qint64> progress{0}; // records made
+    DirectoryProgress reading;       // names listed and entries read, ahead of the records
     std::atomic<bool> cancel{false};
     QPointer<VOK_NeridController> owner;
     VOK_ScanResult result;
@@ -228,8 +230,8 @@ void VOK_NeridController::setupDataInBackground()
     if (m_progressTimer)
         m_progressTimer->start();
     Workers::instance().start([job]() -> Workers::Call {
-        VOK_ScanResult result =
-            VOK_DataRepresentation::scanPath(job->dir, job->options, &job->progress, &job->cancel);
+        VOK_ScanResult result = VOK_DataRepresentation::scanPath(
+            job->dir, job->options, &job->progress, &job->cancel, &job->reading);
         if (job->cancel.load())
             return nullptr; // the document went: the result is dropped here
         job->result = std::move(result);
@@ -279,10 +281,15 @@ void VOK_NeridController::showProgress()
 {
     if (!m_job || !m_progressField)
         return;
-    const qint64 n = m_job->progress.load(std::memory_order_relaxed);
-    // The scanner counts records as it makes them; before the first it is still reading.
-    if (n > 0)
-        m_progressField->setText(tr("%1 entries read").arg(QLocale().toString(n)));
+    // A large folder is listed, then its entries' attributes are read, and only then are its
+    // records made: each count moves in its own phase. Every record was an entry read first.
+    const qint64 read = std::max<qint64>(m_job->reading.read.load(std::memory_order_relaxed),
+                                         m_job->progress.load(std::memory_order_relaxed));
+    const qint64 listed = m_job->reading.listed.load(std::memory_order_relaxed);
+    if (read > 0)
+        m_progressField->setText(tr("%1 entries read").arg(QLocale().toString(read)));
+    else if (listed > 0)
+        m_progressField->setText(tr("%1 names listed").arg(QLocale().toString(listed)));
 }
 
 void VOK_NeridController::finishLoad(VOK_ScanResult* result)

@@ -153,9 +153,10 @@ bool VOK_DataRepresentation::guardSkipsPath(const QByteArray& dir,
 
 VOK_ScanResult VOK_DataRepresentation::scan(const QString& dir, const VOK_ScanOptions& options,
                                             std::atomic<qint64>* progress,
-                                            const std::atomic<bool>* cancel)
+                                            const std::atomic<bool>* cancel,
+                                            DirectoryProgress* reading)
 {
-    VOK_ScanResult r = scanPath(QFile::encodeName(dir), options, progress, cancel);
+    VOK_ScanResult r = scanPath(QFile::encodeName(dir), options, progress, cancel, reading);
     r.dir = dir; // as asked for, even where the bytes do not round-trip
     return r;
 }
@@ -163,7 +164,8 @@ VOK_ScanResult VOK_DataRepresentation::scan(const QString& dir, const VOK_ScanOp
 VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
                                                 const VOK_ScanOptions& options,
                                                 std::atomic<qint64>* progress,
-                                                const std::atomic<bool>* cancel)
+                                                const std::atomic<bool>* cancel,
+                                                DirectoryProgress* reading)
 {
     VOK_ScanResult r;
     r.dir = QFile::decodeName(dir);
@@ -179,7 +181,8 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
     auto store = std::make_shared<VOK_FileStore>();
     OwnerNames owners(*store);
     // Without subfolder contents nothing below is read, so helpers would have nothing to do.
-    DirectoryEnumerator e(dir.constData(), S ? DirectoryEnumerator::defaultThreads() : 1, cancel);
+    DirectoryEnumerator e(dir.constData(), S ? DirectoryEnumerator::defaultThreads() : 1, cancel,
+                          reading);
     Log::log("start enumeration");
     r.folderReadable = e.isReadable();
     r.folderError = e.error();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+struct DirectoryProgress; // platform/DirectoryEnumerator.h
+
 struct VOK_ScanOptions
 {
     bool subdirectories = false;
@@ -47,14 +49,18 @@ public:
     bool guardSkipsPath(const QByteArray& dir, const VOK_ScanOptions& options) const;
 
     // Reads dir with the options and writes the scan's log lines. Any thread; progress, when
-    // given, counts the records made so far; cancel, when set, ends the walk early.
+    // given, counts the records made so far; cancel, when set, ends the walk early; reading,
+    // when given, counts the names listed and entries read, which move before the records do
+    // (a large folder is listed and its attributes read whole before its first record).
     static VOK_ScanResult scan(const QString& dir, const VOK_ScanOptions& options,
                                std::atomic<qint64>* progress = nullptr,
-                               const std::atomic<bool>* cancel = nullptr);
+                               const std::atomic<bool>* cancel = nullptr,
+                               DirectoryProgress* reading = nullptr);
     // The same with the folder's exact path bytes (names that are not valid UTF-8).
     static VOK_ScanResult scanPath(const QByteArray& dir, const VOK_ScanOptions& options,
                                    std::atomic<qint64>* progress = nullptr,
-                                   const std::atomic<bool>* cancel = nullptr);
+                                   const std::atomic<bool>* cancel = nullptr,
+                                   DirectoryProgress* reading = nullptr);
     // The result becomes the scanner's list; lastRead becomes its end time. Main thread.
     void adopt(VOK_ScanResult&& result);
 

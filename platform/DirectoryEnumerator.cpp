@@ -25,6 +25,8 @@ constexpr std::size_t MaxAhead = 32768;
 constexpr unsigned StatMask =
     STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+// Entries between two updates of the read count.
+constexpr std::size_t ProgressStep = 256;
 
 struct Dirent64
 {
@@ -98,6 +100,7 @@ struct DirectoryEnumerator::Pool
     bool stop = false;
     int rootFd = -1;
     const std::atomic<bool>* cancel = nullptr;
+    DirectoryProgress* progress = nullptr;
 
     void run();
     // Marks a task the walk will not enter, with everything found below it.
@@ -109,7 +112,8 @@ namespace {
 // Reads every name of the open folder fd and statx of each; entries gone in between are left
 // out. Links are followed once, for the folder test.
 template <typename Entry, typename Listing>
-void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::atomic<bool>* cancel)
+void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::atomic<bool>* cancel,
+                 DirectoryProgress* progress)
 {
     out.names.clear();
     out.entries.clear();
@@ -124,6 +128,7 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
             out.readError = errno;
             break;
         }
+        const std::size_t before = count;
         for (ssize_t off = 0; off < n;) {
             const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
             off += d->d_reclen;
@@ -133,8 +138,12 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
                 ++count;
             }
         }
+        // One update per buffer: some hundreds to thousands of names.
+        if (progress)
+            progress->listed.fetch_add(std::int64_t(count - before), std::memory_order_relaxed);
     }
     out.entries.reserve(count);
+    std::size_t unreported = 0; // entries read since the last update of the read count
     for (std::size_t pos = 0; pos < out.names.size();) {
         // A huge folder on a slow file system must not hold up a cancel.
         if (cancel && (out.entries.size() & 63) == 0 && cancel->load(std::memory_order_relaxed)) {
@@ -172,7 +181,13 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
             continue; // gone since the listing
         }
         out.entries.push_back(e);
+        if (progress && ++unreported == ProgressStep) {
+            progress->read.fetch_add(std::int64_t(unreported), std::memory_order_relaxed);
+            unreported = 0;
+        }
     }
+    if (progress && unreported > 0)
+        progress->read.fetch_add(std::int64_t(unreported), std::memory_order_relaxed);
 }
 
 // Opens relative below at, and only if it is still the folder (dev, ino) that was listed.
@@ -191,7 +206,8 @@ int openChecked(int at, const char* relative, dev_t dev, ino_t ino)
 
 // What a helper reads of a task; anything it cannot do as the walk would is left to the walk.
 template <typename Task>
-void readAhead(int rootFd, Task& task, std::vector<char>& buffer, const std::atomic<bool>* cancel)
+void readAhead(int rootFd, Task& task, std::vector<char>& buffer, const std::atomic<bool>* cancel,
+               DirectoryProgress* progress)
 {
     // The helper's path crosses every folder above; the walk's openat crosses one name only.
     if (task.relative.size() >= PATH_MAX - 1) {
@@ -204,7 +220,7 @@ void readAhead(int rootFd, Task& task, std::vector<char>& buffer, const std::ato
         return;
     }
     readListing<typename decltype(task.listing.entries)::value_type>(fd, task.listing, buffer,
-                                                                     cancel);
+                                                                     cancel, progress);
     ::close(fd);
 }
 
@@ -225,7 +241,7 @@ void DirectoryEnumerator::Pool::run()
         task->state = Task::Running;
         lock.unlock();
 
-        readAhead(rootFd, *task, buffer, cancel);
+        readAhead(rootFd, *task, buffer, cancel, progress);
         // Folders found below, ready to queue, made outside the lock.
         std::vector<std::shared_ptr<Task>> children(task->stale ? 0 : task->listing.entries.size());
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -269,8 +285,9 @@ void DirectoryEnumerator::Pool::abandon(Task& task)
 }
 
 DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
-                                         const std::atomic<bool>* cancel)
-    : m_dir(dir), m_cancel(cancel), m_buffer(BufferSize)
+                                         const std::atomic<bool>* cancel,
+                                         DirectoryProgress* progress)
+    : m_dir(dir), m_cancel(cancel), m_progress(progress), m_buffer(BufferSize)
 {
     // The folder itself may be reached through a symbolic link.
     const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -289,7 +306,7 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
     }
     root.task = std::make_shared<Task>();
     root.task->state = Task::Done;
-    readListing<Entry>(fd, root.task->listing, m_buffer, m_cancel);
+    readListing<Entry>(fd, root.task->listing, m_buffer, m_cancel, m_progress);
     m_error = root.task->listing.readError;
     m_depth = 1;
 
@@ -297,6 +314,7 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
         m_pool = std::make_unique<Pool>();
         m_pool->rootFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         m_pool->cancel = cancel;
+        m_pool->progress = progress;
         if (m_pool->rootFd < 0) {
             m_pool.reset();
         } else {
@@ -464,7 +482,7 @@ void DirectoryEnumerator::descend()
                 task->state = Task::Running;
                 readHere = true;
                 lock.unlock();
-                readAhead(m_pool->rootFd, *task, m_buffer, m_cancel);
+                readAhead(m_pool->rootFd, *task, m_buffer, m_cancel, m_progress);
                 lock.lock();
                 task->state = Task::Done;
             }
@@ -495,7 +513,7 @@ void DirectoryEnumerator::descend()
         own->dev = e.dev;
         own->ino = e.ino;
         own->state = Task::Done;
-        readListing<Entry>(fd, own->listing, m_buffer, m_cancel);
+        readListing<Entry>(fd, own->listing, m_buffer, m_cancel, m_progress);
         task = std::move(own);
         if (m_pool && task->relative.empty())
             task->relative = m_path;

@@ -8,6 +8,15 @@
 #include <sys/types.h>
 #include <vector>
 
+// How far a walk has read, for a display on another thread: names listed and entries whose
+// attributes were read, by the walk and its helpers, before any entry is handed out. They move
+// every few hundred entries (relaxed: only a count, nothing is read through them).
+struct DirectoryProgress
+{
+    std::atomic<std::int64_t> listed{0};
+    std::atomic<std::int64_t> read{0};
+};
+
 // Walks everything below one folder: depth first, a folder before its contents, entries of one
 // folder in the order the file system returns them.
 //
@@ -43,9 +52,10 @@ public:
     // dir: NUL-terminated path bytes; a final symbolic link to a folder is followed.
     // threads: how many threads read folders, the caller's included; 1 reads on the caller's
     // thread only. cancel, when set, ends the reading of a folder early (the walk then ends
-    // soon; what it returns is incomplete).
+    // soon; what it returns is incomplete). progress, when given, must outlive the enumerator.
     explicit DirectoryEnumerator(const char* dir, int threads = 1,
-                                 const std::atomic<bool>* cancel = nullptr);
+                                 const std::atomic<bool>* cancel = nullptr,
+                                 DirectoryProgress* progress = nullptr);
     ~DirectoryEnumerator();
     DirectoryEnumerator(const DirectoryEnumerator&) = delete;
     DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
@@ -105,6 +115,7 @@ private:
 
     std::string m_dir;
     const std::atomic<bool>* m_cancel;
+    DirectoryProgress* m_progress;
     std::vector<Frame> m_frames; // the folder, then the folders entered below it, innermost last
     std::size_t m_depth = 0;     // frames in use; the rest are kept for reuse
     std::string m_path;

@@ -3,6 +3,7 @@
 // behind a load, closing during a load, many loads while the plot draws.
 
 #include "document/VOK_NeridController.h"
+#include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -224,6 +225,29 @@ private Q_SLOTS:
         QVERIFY(doc->window()->findChild<QProgressBar*>()->isHidden());
         QVERIFY(label(*doc, "progressField")->isHidden());
         QCOMPARE(doc->loadProgress(), qint64(0));
+    }
+
+    // The counts a load's display reads move while a flat folder is listed and its attributes
+    // read, before the first record is made: the enumerator reads the folder whole when made.
+    void readingCountsMoveBeforeRecords()
+    {
+        const QByteArray many = QFile::encodeName(m_many);
+        {
+            DirectoryProgress reading;
+            DirectoryEnumerator e(many.constData(), 1, nullptr, &reading);
+            QCOMPARE(reading.listed.load(), std::int64_t(3000));
+            QCOMPARE(reading.read.load(), std::int64_t(3000));
+        }
+        // Cancelled before the attributes: the names were listed all the same.
+        DirectoryProgress reading;
+        std::atomic<qint64> records{0};
+        const std::atomic<bool> cancel{true};
+        const VOK_ScanResult r =
+            VOK_DataRepresentation::scanPath(many, {}, &records, &cancel, &reading);
+        QVERIFY(r.cancelled);
+        QCOMPARE(records.load(), qint64(0));
+        QCOMPARE(reading.listed.load(), std::int64_t(3000));
+        QCOMPARE(reading.read.load(), std::int64_t(0));
     }
 
     // Requests during a load wait for it; of several, only the latest runs.
