@@ -6,6 +6,7 @@
 #include "view/VOK_ScrollView.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -129,7 +130,13 @@ int Snapshot::run(int argc, char** argv)
     QApplication app(qtArgc, qtArgv);
 
     VOK_DataRepresentation scanner;
-    scanner.adopt(VOK_DataRepresentation::scan(QFileInfo(o.folder).absoluteFilePath(), o.scan));
+    const QString folder = QFileInfo(o.folder).absoluteFilePath();
+    scanner.adopt(VOK_DataRepresentation::scan(folder, o.scan));
+    // The picture is drawn all the same, as the window would show it; the reason is said here.
+    const VOK_ScanResult& scanned = scanner.lastResult();
+    if (!scanned.folderReadable)
+        std::fprintf(stderr, "nerid: cannot read %s: %s\n", QFile::encodeName(folder).constData(),
+                     std::strerror(scanned.folderError));
 
     VOK_NeridController document;
     document.objects() =

@@ -189,12 +189,22 @@ private Q_SLOTS:
         QVERIFY(nerid.readAllStandardError().contains("usage: nerid --snapshot"));
     }
 
-    // A folder that cannot be read draws as an empty one; a file that cannot be written fails.
+    // A folder that cannot be read draws as an empty one and stderr says why; a file that
+    // cannot be written fails.
     void unreadableAndUnwritable()
     {
         QTemporaryDir dir;
-        const QImage image = snapshot(dir.path() + QStringLiteral("/gone"));
+        const QString gone = dir.path() + QStringLiteral("/gone");
+        const QImage image = snapshot(gone);
         QVERIFY(!image.isNull());
+        QProcess why;
+        why.start(QStringLiteral(NERID_BINARY),
+                  {"--snapshot", dir.path() + QStringLiteral("/out.png"), gone});
+        QVERIFY(why.waitForFinished(60000));
+        QCOMPARE(why.exitCode(), 0);
+        const QByteArray message =
+            "nerid: cannot read " + QFile::encodeName(gone) + ": No such file or directory\n";
+        QVERIFY(why.readAllStandardError().contains(message));
         QProcess nerid;
         nerid.start(QStringLiteral(NERID_BINARY),
                     {"--snapshot", dir.path() + QStringLiteral("/no/such/out.png"), dir.path()});
