@@ -16,13 +16,8 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
 {
     Log::log("init KelView ");
     buildGauss();
-    m_setNearest = true;
-    m_copy = m_lock = m_selection = m_moveYAxis = false;
-    m_trackingRectTag = 0;
-    m_mouseCoordinates = m_downPoint = m_currentPoint = QPointF(0, 0);
     // A view made without a size yet has no meaningful fraction; the first show sets it again.
     m_yAxisAdjustmentFactor = width() > 0 ? float(VOK_yAxis_xValue) / float(width()) : 0.0f;
-    m_labelOpacity = 0.15f;
     setAttribsDict(int(VOK_highlightFontSize));
     m_attribsDictHighlighted.hasParagraphStyle = true;
     m_attribsDictHighlighted.alignment = Qt::AlignLeft;
@@ -30,8 +25,6 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
     setAttribsDictNearest(12);
     m_highlightColor = QColor::fromHsvF(0.5f, 0.5f, 0.5f, 1.0f);
     setAttribsDictXAxisLabels(9);
-    m_mouseOverKEL = true;
-    m_renderTimer = nullptr;
 
     m_dotCache = std::make_unique<VOK_DotCache>();
     m_labelCache = std::make_unique<VOK_LabelCache>();
