@@ -97,6 +97,20 @@ void sendKey(QWidget* w, QEvent::Type type, int key, const QString& text, bool a
     QApplication::sendEvent(w, &e);
 }
 
+// While it lives, what the desktop is asked to open is recorded here instead.
+struct OpenRecorder
+{
+    QList<QUrl> urls;
+    OpenRecorder()
+    {
+        Workspace::setOpener([this](const QUrl& url, bool) {
+            urls.push_back(url);
+            return true;
+        });
+    }
+    ~OpenRecorder() { Workspace::setOpener({}); }
+};
+
 } // namespace
 
 class TestInput : public QObject
@@ -321,11 +335,7 @@ private Q_SLOTS:
     // Return and Enter open the selection as a double click does; a held key opens it once.
     void returnOpens()
     {
-        QList<QUrl> opened;
-        Workspace::setOpener([&opened](const QUrl& url, bool) {
-            opened.push_back(url);
-            return true;
-        });
+        const OpenRecorder opened;
         Window w(600, 400);
         w.abc();
         w.files()[1]->setSelected(1);
@@ -336,10 +346,9 @@ private Q_SLOTS:
         sendKey(w.view, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
         sendKey(w.view, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), true);
         sendKey(w.view, QEvent::KeyPress, Qt::Key_Enter, QStringLiteral("\r"));
-        Workspace::setOpener({});
         const QUrl b = QUrl::fromLocalFile(QStringLiteral("/tmp/b"));
         const QUrl c = QUrl::fromLocalFile(QStringLiteral("/tmp/c"));
-        QCOMPARE(opened, (QList<QUrl>{b, c, b, c}));
+        QCOMPARE(opened.urls, (QList<QUrl>{b, c, b, c}));
         QCOMPARE(w.selected(), QStringLiteral("bc"));
     }
 
@@ -347,11 +356,7 @@ private Q_SLOTS:
     // release selects the nearest alone again.
     void doubleClickOpens()
     {
-        QList<QUrl> opened;
-        Workspace::setOpener([&opened](const QUrl& url, bool) {
-            opened.push_back(url);
-            return true;
-        });
+        const OpenRecorder opened;
         Window w(600, 400);
         w.abc();
         w.files()[0]->setSelected(1);
@@ -363,8 +368,7 @@ private Q_SLOTS:
         QCOMPARE(w.selected(), QStringLiteral("b"));
         QTest::mouseDClick(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
         QTest::mouseRelease(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
-        Workspace::setOpener({});
-        QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/b #1"))});
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/b #1"))});
         QCOMPARE(w.selected(), QStringLiteral("b"));
     }
 
