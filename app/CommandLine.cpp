@@ -75,8 +75,6 @@ QStringList openRequests(const QStringList& arguments, const QString& cwd)
 QList<QByteArray> openRequestPaths(const QList<QByteArray>& arguments, const QByteArray& cwd)
 {
     QList<QByteArray> paths;
-    // Latin-1 maps every byte to one character and back, so the path is cleaned byte for byte.
-    const QDir base(QString::fromLatin1(cwd));
     for (const QByteArray& argument : arguments) {
         if (argument.isEmpty())
             continue;
@@ -87,9 +85,16 @@ QList<QByteArray> openRequestPaths(const QList<QByteArray>& arguments, const QBy
                 path = Workspace::pathBytes(url);
         }
         // Not canonical: a link to a folder keeps the name the user gave.
-        paths.append(QDir::cleanPath(base.absoluteFilePath(QString::fromLatin1(path))).toLatin1());
+        paths.append(absolutePath(path, cwd));
     }
     return paths;
+}
+
+QByteArray absolutePath(const QByteArray& path, const QByteArray& cwd)
+{
+    // Latin-1 maps every byte to one character and back, so the path is cleaned byte for byte.
+    const QDir base(QString::fromLatin1(cwd));
+    return QDir::cleanPath(base.absoluteFilePath(QString::fromLatin1(path))).toLatin1();
 }
 
 } // namespace CommandLine

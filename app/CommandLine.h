@@ -25,5 +25,7 @@ QList<QByteArray> positionalArguments(int argc, const char* const* argv);
 QStringList openRequests(const QStringList& arguments, const QString& cwd);
 // The same on the exact bytes.
 QList<QByteArray> openRequestPaths(const QList<QByteArray>& arguments, const QByteArray& cwd);
+// path made absolute against cwd and cleaned, byte for byte.
+QByteArray absolutePath(const QByteArray& path, const QByteArray& cwd);
 
 } // namespace CommandLine

@@ -1,6 +1,7 @@
 #include "app/VOK_DocumentController.h"
 
 #include "Version.h"
+#include "app/CommandLine.h"
 #include "app/VOK_PreferenceController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
@@ -29,16 +30,6 @@ VOK_DocumentController* sharedController = nullptr;
 
 // A new window is placed this far right and down of the one in front, in pixels.
 constexpr int cascade = 28;
-
-// Absolute and clean, byte for byte: Latin-1 maps every byte to one character and back.
-QByteArray absolutePath(const QByteArray& path)
-{
-    QString text = QString::fromLatin1(path);
-    if (!QDir::isAbsolutePath(text))
-        text =
-            QString::fromLatin1(QFile::encodeName(QDir::currentPath())) + QLatin1Char('/') + text;
-    return QDir::cleanPath(text).toLatin1();
-}
 
 // The dialog answers in text, in which bytes that are not valid UTF-8 became replacement
 // characters. Each component that does not name an entry as it stands is looked up among its
@@ -346,7 +337,7 @@ bool VOK_DocumentController::openPath(const QByteArray& path)
     if (path.isEmpty())
         return true;
     if (VOK_NeridController* doc = currentDocument()) {
-        doc->setDirBytes(absolutePath(path));
+        doc->setDirBytes(CommandLine::absolutePath(path, QFile::encodeName(QDir::currentPath())));
         doc->setupDataInBackground();
     }
     return true;
