@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -330,6 +331,23 @@ private Q_SLOTS:
         QTest::mouseRelease(w.view, Qt::LeftButton, mods, to);
         QCOMPARE(w.selected(), after);
         QVERIFY(!w.view->selection());
+    }
+
+    // Home and End scroll to the first and the last rows of the plot.
+    void homeAndEnd()
+    {
+        Window w(600, 400);
+        for (int i = 0; i < 200; ++i)
+            w.add(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), i);
+        w.doc.setDrawingParameters();
+        QScrollBar* bar = w.scroll->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        w.view->setFocus();
+        QTest::keyClick(w.view, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(w.view, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
     }
 
     // Return and Enter open the selection as a double click does; a held key opens it once.

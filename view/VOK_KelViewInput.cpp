@@ -335,7 +335,14 @@ void VOK_KelView::keyPressEvent(QKeyEvent* event)
 {
     const QString text = event->text();
     if (text.isEmpty()) {
-        // Arrows, pages and the like go on to the scroll view.
+        // Home and End go to the first and last rows; arrows, pages and the like go on to the
+        // scroll view.
+        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
+            const float y = event->key() == Qt::Key_Home ? frameHeight() : 0.0f;
+            scrollPoint(constrainScrollPoint(QPointF(0.0f, y)));
+            event->accept();
+            return;
+        }
         QWidget::keyPressEvent(event);
         return;
     }
