@@ -8,8 +8,9 @@
 #include <functional>
 #include <vector>
 
-// Named notifications within the application. Main thread only: post() delivers at once, in
-// the order the observers were added, before it returns. An observer is a QObject context:
+// Named notifications within the application. Observers live on the main thread: a post there
+// delivers at once, in the order the observers were added, before it returns; a post from
+// another thread is delivered on the main thread later. An observer is a QObject context:
 // when it is destroyed its registrations go with it (an owner that posts or is posted to from
 // its own destructor removes itself first with removeObserver).
 struct Notification
