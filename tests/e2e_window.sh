@@ -46,6 +46,8 @@ if ! wid=$(e2e_window "$pid" fixture); then
     fail "no window titled after the folder appeared"
 fi
 e2e_wait 100 grep -q 'files count: 5$' "$log" || fail "no line 'files count: 5'"
+# The count is logged by the reading thread; the window takes the list a moment later.
+e2e_wait 100 grep -q 'DataRep. return fileArray: 5 objects' "$log" || true
 for line in '\*    nib loaded    \*' '\*   window start   \*' 'version: [0-9]' \
         "-function: readdir (dir: $fixture\$" 'DataRep. return fileArray: 5 objects'; do
     grep -q -- "$line" "$log" || fail "no log line matching '$line'"
@@ -75,7 +77,7 @@ if ! { e2e_window "$pid" '^fixture' >/dev/null && other=$(e2e_window "$pid" '^se
     kill -0 "$pid" 2>/dev/null || fail "nerid ended before its windows appeared"
     fail "not one window per folder"
 fi
-grep -q -- "-function: readdir (dir: $(pwd)/second\$" "$log" || fail "the relative folder was not read"
+e2e_wait 100 grep -q -- "-function: readdir (dir: $(pwd)/second\$" "$log" || fail "the relative folder was not read"
 close_with "$other" ctrl+q
 echo "PASS: two folders, two windows, closed with Ctrl+Q, status 0"
 EOF
