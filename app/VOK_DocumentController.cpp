@@ -293,7 +293,11 @@ void VOK_DocumentController::openDocument()
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Start where the document is, or at home: the working folder of a desktop start says
     // nothing.
-    const QString start = doc && !doc->dir().isEmpty() ? doc->dir() : QDir::homePath();
+    QString start = doc && !doc->dir().isEmpty() ? doc->dir() : QDir::homePath();
+    // A folder that is gone, or whose name is not UTF-8 and so cannot be named in text: the
+    // nearest folder above it that can.
+    while (!QFileInfo(start).isDir() && QFileInfo(start).path() != start)
+        start = QFileInfo(start).path();
     dialog->setDirectory(start);
     dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<VOK_NeridController> target(doc);

@@ -185,6 +185,12 @@ private Q_SLOTS:
         QCOMPARE(doc->dirBytes(), m_bad);
         QCOMPARE(doc->objects().size(), std::size_t(1));
         QCOMPARE(doc->window()->windowTitle(), QStringLiteral("bad\uFFFDdir"));
+        // The dialog cannot show that folder by its text; it starts in the folder above.
+        m_controller->action(VOK_DocumentController::Open)->trigger();
+        QFileDialog* panel = ::openPanel(doc->window());
+        QVERIFY(panel);
+        QCOMPARE(panel->directory().absolutePath(), m_tmp.path());
+        panel->reject();
 
         RecentDocuments& recent = RecentDocuments::shared();
         QCOMPARE(recent.pathBytes(), QList<QByteArray>{m_bad});
