@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -185,6 +186,11 @@ public:
     // objects(); an index outside the list leaves it as it is.
     void updateInfoPanel(int index);
     bool defaultsChangedFlag() const { return m_defaultsChanged; }
+    // Asked before openFiles opens more than OpenWithoutAsking entries; true goes ahead. By
+    // default a window-modal question on the document window; tests replace it.
+    static constexpr int OpenWithoutAsking = 12;
+    using OpenConfirmation = std::function<bool(QWidget* window, int count)>;
+    static void setOpenConfirmation(OpenConfirmation confirm);
     VOK_DisplaySettingsController* displaySettingsController() const
     {
         return m_displaySettingsController.get();

@@ -15,9 +15,26 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMimeData>
 
 namespace {
+
+bool askBeforeOpening(QWidget* window, int count)
+{
+    const auto answer = QMessageBox::question(
+        window, VOK_NeridController::tr("Open %1 Entries?").arg(count),
+        VOK_NeridController::tr("Each of the %1 selected entries opens in its own application.")
+            .arg(count),
+        QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel);
+    return answer == QMessageBox::Open;
+}
+
+VOK_NeridController::OpenConfirmation& openConfirmation()
+{
+    static VOK_NeridController::OpenConfirmation confirm = askBeforeOpening;
+    return confirm;
+}
 
 // An object's text form for "%@", as VOK_DisplaySettingsController::description gives it;
 // "(null)" for none.
@@ -92,10 +109,19 @@ void VOK_NeridController::showViewInfo()
     m_viewInfoDrawer->setVisible(!m_viewInfoDrawer->isVisible());
 }
 
+void VOK_NeridController::setOpenConfirmation(OpenConfirmation confirm)
+{
+    openConfirmation() = confirm ? std::move(confirm) : OpenConfirmation(askBeforeOpening);
+}
+
 void VOK_NeridController::openFiles()
 {
     // In list order; the result of each request is not waited for.
     const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
+    // Select All and a double click would otherwise start one application per entry.
+    if (selected.size() > std::size_t(OpenWithoutAsking) &&
+        !openConfirmation()(m_window, int(selected.size())))
+        return;
     for (const VOK_FilePtr& record : selected) {
         Workspace::openFile(record->pathBytes(), record->isFolder());
         Log::log("open: %@", record->path());

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Workspace::setOpener({});
+        VOK_NeridController::setOpenConfirmation({});
         VOK_NeridController::waitForWorkers();
     }
 
@@ -260,6 +261,42 @@ private Q_SLOTS:
         QVERIFY(urls.isEmpty());
         QVERIFY(linesStartingWith(capture, QStringLiteral("open: ")).isEmpty());
         list.clear();
+    }
+
+    void openingManyEntriesAsksFirst_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("opened");
+        const int limit = VOK_NeridController::OpenWithoutAsking;
+        QTest::newRow("at the limit: no question") << limit << false << 0 << limit;
+        QTest::newRow("above, declined") << limit + 1 << false << 1 << 0;
+        QTest::newRow("above, accepted") << limit + 1 << true << 1 << limit + 1;
+    }
+    void openingManyEntriesAsksFirst()
+    {
+        QFETCH(int, selected);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(int, opened);
+        VOK_NeridController doc;
+        for (int i = 0; i < selected + 2; ++i)
+            doc.objects().push_back(
+                record(QStringLiteral("/w/f%1.txt").arg(i).toUtf8(), i < selected));
+        int questions = 0, opens = 0, askedCount = 0;
+        VOK_NeridController::setOpenConfirmation([&](QWidget*, int count) {
+            ++questions;
+            askedCount = count;
+            return answer;
+        });
+        Workspace::setOpener([&](const QUrl&, bool) { return ++opens > 0; });
+        doc.openFiles();
+        QCOMPARE(questions, asked);
+        if (asked)
+            QCOMPARE(askedCount, selected);
+        QCOMPARE(opens, opened);
+        doc.objects().clear();
     }
 
     // The desktop's own opener, under a real X server (tests/desktop_open.sh runs this with a
