@@ -38,7 +38,6 @@ public:
     VOK_NeridController();
     ~VOK_NeridController() override;
 
-    // Each section below belongs to one area of work; add declarations inside your own.
     // --- Lifecycle and loading ---------------------------------------------------------------
     // The window "KEL" is made by makeWindowControllers (windowControllerDidLoadNib runs then)
     // and owned by the document; null before.
@@ -197,8 +196,7 @@ public:
     }
 
 public Q_SLOTS:
-    // Actions of the window's controls and the menus. Those not built yet live in
-    // VOK_NeridControllerStubs.cpp and do nothing; whoever builds one moves it out of there.
+    // Actions of the window's controls and the menus.
     // Check-box actions take the check state (Qt::CheckState as int).
     void xValueDidChange();
     void sValueDidChange();

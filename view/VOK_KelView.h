@@ -35,7 +35,6 @@ public:
     void setDataSource(VOK_NeridController* dataSource) { m_dataSource = dataSource; }
     VOK_NeridController* dataSource() const { return m_dataSource; }
 
-    // Each section belongs to one area of work; add declarations inside your own.
     // --- State, drawing, scrolling ---
 
     // The push profile: 69 factors by whole-pixel vertical distance from the pointer.
