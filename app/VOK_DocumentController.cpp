@@ -127,6 +127,8 @@ void VOK_DocumentController::makeActions()
         {DisplaySettings, QT_TR_NOOP("&Display Settings\u2026"),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), nullptr,
          &VOK_DocumentController::showDisplayPreferencePanel},
+        {Reload, QT_TR_NOOP("&Reload"), QKeySequence::Refresh, "view-refresh",
+         &VOK_DocumentController::reload},
         {FitLabels, QT_TR_NOOP("&Fit Labels to Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
          "zoom-fit-best", &VOK_DocumentController::fitLabels},
         {Lock, QT_TR_NOOP("&Lock Dots"), QKeySequence(Qt::CTRL | Qt::Key_K), nullptr,
@@ -154,6 +156,15 @@ void VOK_DocumentController::makeActions()
     m_actions[Quit]->setMenuRole(QAction::QuitRole);
     m_actions[Preferences]->setMenuRole(QAction::PreferencesRole);
     m_actions[About]->setMenuRole(QAction::AboutRole);
+    connect(this, &VOK_DocumentController::documentClosed, this,
+            &VOK_DocumentController::updateActions);
+    updateActions();
+}
+
+void VOK_DocumentController::updateActions()
+{
+    const VOK_NeridController* doc = currentDocument();
+    m_actions[Reload]->setEnabled(doc && !doc->dirBytes().isEmpty());
 }
 
 void VOK_DocumentController::installMenus(QMainWindow* window)
@@ -188,9 +199,11 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     edit->addAction(m_actions[Preferences]);
 
     QMenu* view = bar->addMenu(tr("&View"));
+    connect(view, &QMenu::aboutToShow, this, &VOK_DocumentController::updateActions);
     view->addAction(m_actions[ShowViewOptions]);
     view->addAction(m_actions[ShowFileInfo]);
     view->addAction(m_actions[DisplaySettings]);
+    view->addAction(m_actions[Reload]);
     view->addSeparator();
     view->addAction(m_actions[FitLabels]);
     view->addAction(m_actions[Lock]);
@@ -210,10 +223,14 @@ VOK_NeridController* VOK_DocumentController::newDocument()
     QMainWindow* window = doc->window();
     installMenus(window);
     window->installEventFilter(this);
+    // A folder is set as its load starts (or waits behind a running one, ending in a load).
+    connect(doc, &VOK_NeridController::loadStarted, this, &VOK_DocumentController::updateActions);
+    connect(doc, &VOK_NeridController::loadFinished, this, &VOK_DocumentController::updateActions);
     if (front && front->window() && front->window()->isVisible())
         window->move(front->window()->pos() + QPoint(cascade, cascade));
     m_lastActive = doc;
     doc->showWindows();
+    updateActions();
     return doc;
 }
 
@@ -248,8 +265,10 @@ bool VOK_DocumentController::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        if (VOK_NeridController* doc = documentOfWindow(watched))
+        if (VOK_NeridController* doc = documentOfWindow(watched)) {
             m_lastActive = doc;
+            updateActions();
+        }
         break;
     case QEvent::Close:
         // After the close has run: a close that was refused leaves the window shown.
@@ -396,6 +415,13 @@ NERID_FORWARD(fitLabels, fitFontSizeToBounds)
 NERID_FORWARD(toggleLock, toggleLock)
 
 #undef NERID_FORWARD
+
+void VOK_DocumentController::reload()
+{
+    VOK_NeridController* doc = currentDocument();
+    if (doc && !doc->dirBytes().isEmpty())
+        doc->setupDataInBackground();
+}
 
 void VOK_DocumentController::closeWindow()
 {

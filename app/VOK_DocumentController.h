@@ -35,6 +35,7 @@ public:
         ResetSelectionFilter,
         Preferences,
         ShowViewOptions,
+        Reload,
         ShowFileInfo,
         DisplaySettings,
         FitLabels,
@@ -88,6 +89,8 @@ public:
     void findInDocument();
     void fitLabels();
     void toggleLock();
+    // View > Reload: the current document's folder again, with its options, on a worker.
+    void reload();
 
     void closeWindow();
     void quit();
@@ -108,6 +111,8 @@ private:
     void installMenus(QMainWindow* window);
     void windowDidClose(VOK_NeridController* doc);
     VOK_NeridController* documentOfWindow(const QObject* window) const;
+    // Enables the actions that need something of the current document.
+    void updateActions();
 
     std::vector<VOK_NeridController*> m_documents; // owned
     QPointer<VOK_NeridController> m_lastActive;

@@ -398,6 +398,45 @@ private Q_SLOTS:
         window->close();
     }
 
+    // View > Reload reads the folder again, on a worker; within 0.8 s of the last read the
+    // guard skips it and the list stands. Disabled while the document has no folder.
+    void reload()
+    {
+        QAction* reload = m_controller->action(VOK_DocumentController::Reload);
+        QCOMPARE(reload->shortcut(), QKeySequence(QKeySequence::Refresh));
+        VOK_NeridController* doc = m_controller->currentDocument();
+        QVERIFY(!reload->isEnabled());
+        reload->trigger();
+        QVERIFY(!doc->isLoading());
+
+        // The guard's clock, as seconds after the end of the last read.
+        VOK_DataRepresentation* rep = doc->dataRepresentation();
+        auto after = std::make_shared<double>(0.0);
+        rep->setClock([rep, after] { return rep->lastRead() + *after; });
+        const QString folder = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("reloaded"));
+        NeridTest::makeFile(folder, QStringLiteral("a"));
+        QVERIFY(m_controller->openFile(folder));
+        QVERIFY(waitForLoad(doc));
+        QVERIFY(reload->isEnabled());
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+
+        NeridTest::makeFile(folder, QStringLiteral("b"));
+        *after = 0.5;
+        reload->trigger();
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        *after = 1.0;
+        reload->trigger();
+        QVERIFY(doc->isLoading());
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->objects().size(), std::size_t(2));
+
+        // A new window without a folder in front disables it again.
+        VOK_NeridController* other = m_controller->newDocument();
+        QTRY_COMPARE(m_controller->currentDocument(), other);
+        QVERIFY(!reload->isEnabled());
+    }
+
     void menus()
     {
         QMenuBar* bar = m_controller->currentDocument()->window()->menuBar();
