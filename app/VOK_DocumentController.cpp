@@ -6,6 +6,7 @@
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
+#include "view/VOK_KelView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -111,6 +112,8 @@ void VOK_DocumentController::makeActions()
         {Copy, QT_TR_NOOP("&Copy"), QKeySequence::Copy, "edit-copy", &VOK_DocumentController::copy},
         {SelectAll, QT_TR_NOOP("Select &All"), QKeySequence::SelectAll, "edit-select-all",
          &VOK_DocumentController::selectAll},
+        {DeselectAll, QT_TR_NOOP("&Deselect All"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+         nullptr, &VOK_DocumentController::deselectAll},
         {Find, QT_TR_NOOP("&Find\u2026"), QKeySequence::Find, "edit-find",
          &VOK_DocumentController::findInDocument},
         {FilterBySelection, QT_TR_NOOP("Show &Selection Only"), QKeySequence(Qt::CTRL | Qt::Key_L),
@@ -191,6 +194,7 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     QMenu* edit = bar->addMenu(tr("&Edit"));
     edit->addAction(m_actions[Copy]);
     edit->addAction(m_actions[SelectAll]);
+    edit->addAction(m_actions[DeselectAll]);
     edit->addSeparator();
     edit->addAction(m_actions[Find]);
     edit->addAction(m_actions[FilterBySelection]);
@@ -415,6 +419,16 @@ NERID_FORWARD(fitLabels, fitFontSizeToBounds)
 NERID_FORWARD(toggleLock, toggleLock)
 
 #undef NERID_FORWARD
+
+void VOK_DocumentController::deselectAll()
+{
+    VOK_NeridController* doc = currentDocument();
+    if (!doc)
+        return;
+    doc->resetSelection();
+    if (VOK_KelView* plot = doc->kelView())
+        plot->update();
+}
 
 void VOK_DocumentController::reload()
 {

@@ -30,6 +30,7 @@ public:
         Quit,
         Copy,
         SelectAll,
+        DeselectAll,
         Find,
         FilterBySelection,
         ResetSelectionFilter,
@@ -81,6 +82,8 @@ public:
     // Forwarded to the current document; nothing without one.
     void copy();
     void selectAll();
+    // Edit > Deselect All: clears the current document's selection and redraws its plot.
+    void deselectAll();
     void filterBySelection();
     void resetSelectionFilter();
     void showFileInfoPanel();

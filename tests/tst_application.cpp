@@ -437,6 +437,22 @@ private Q_SLOTS:
         QVERIFY(!reload->isEnabled());
     }
 
+    // Edit > Deselect All clears what Select All selected.
+    void deselectAll()
+    {
+        VOK_NeridController* doc = m_controller->currentDocument();
+        QVERIFY(m_controller->openFile(m_two));
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->objects().size(), std::size_t(2));
+        QAction* deselect = m_controller->action(VOK_DocumentController::DeselectAll);
+        QCOMPARE(deselect->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+        m_controller->action(VOK_DocumentController::SelectAll)->trigger();
+        QVERIFY(doc->objects()[0]->selected() && doc->objects()[1]->selected());
+        deselect->trigger();
+        QVERIFY(!doc->objects()[0]->selected() && !doc->objects()[1]->selected());
+        QVERIFY(deselect->isEnabled());
+    }
+
     void menus()
     {
         QMenuBar* bar = m_controller->currentDocument()->window()->menuBar();
