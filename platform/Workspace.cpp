@@ -59,6 +59,50 @@ bool openFolderWithDefaultOpener(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+Revealer& revealer()
+{
+    static Revealer r;
+    return r;
+}
+
+// The folders holding the entries, each once, in the entries' order.
+void openContainingFolders(const QList<QUrl>& urls)
+{
+    QList<QUrl> folders;
+    for (const QUrl& url : urls) {
+        const QUrl folder = url.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash);
+        if (!folders.contains(folder))
+            folders.append(folder);
+    }
+    for (const QUrl& folder : folders)
+        openFolderWithDefaultOpener(folder);
+}
+
+bool desktopReveal(const QList<QUrl>& urls)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openContainingFolders(urls);
+        return true;
+    }
+    QStringList encoded;
+    for (const QUrl& url : urls)
+        encoded.append(QString::fromLatin1(url.toEncoded()));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << encoded << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), qApp);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, qApp,
+                     [urls](QDBusPendingCallWatcher* w) {
+                         if (w->isError())
+                             openContainingFolders(urls);
+                         w->deleteLater();
+                     });
+    return true;
+}
+
 } // namespace
 
 QUrl fileUrl(const QByteArray& pathBytes)
@@ -115,6 +159,24 @@ bool openFile(const QByteArray& pathBytes, bool folder)
     if (opener())
         return opener()(url, folder);
     return desktopOpen(url, folder);
+}
+
+bool showItems(const QList<QByteArray>& pathBytes)
+{
+    QList<QUrl> urls;
+    for (const QByteArray& path : pathBytes)
+        if (!path.isEmpty())
+            urls.append(fileUrl(path));
+    if (urls.isEmpty())
+        return false;
+    if (revealer())
+        return revealer()(urls);
+    return desktopReveal(urls);
+}
+
+void setRevealer(Revealer r)
+{
+    revealer() = std::move(r);
 }
 
 } // namespace Workspace

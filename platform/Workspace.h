@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -26,5 +27,14 @@ void setOpener(Opener opener);
 
 // The desktop's own opener, as openFile uses it by default.
 bool desktopOpen(const QUrl& url, bool folder);
+
+// Asks the file manager to show the entries highlighted in their folders; where no file manager
+// answers on the bus, the folders holding them are opened instead. False when nothing was asked.
+bool showItems(const QList<QByteArray>& pathBytes);
+
+// What showItems hands its request to. Tests replace it; an empty function restores the
+// desktop's.
+using Revealer = std::function<bool(const QList<QUrl>& urls)>;
+void setRevealer(Revealer revealer);
 
 } // namespace Workspace

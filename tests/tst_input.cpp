@@ -9,8 +9,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -111,6 +113,46 @@ struct OpenRecorder
     }
     ~OpenRecorder() { Workspace::setOpener({}); }
 };
+
+// While it lives, what the file manager is asked to show is recorded here instead.
+struct RevealRecorder
+{
+    QList<QUrl> urls;
+    RevealRecorder()
+    {
+        Workspace::setRevealer([this](const QList<QUrl>& shown) {
+            urls = shown;
+            return true;
+        });
+    }
+    ~RevealRecorder() { Workspace::setRevealer({}); }
+};
+
+// While it lives, any menu that pops up is closed as soon as the event loop runs, so that a
+// QMenu::exec returns.
+struct MenuCloser
+{
+    QTimer timer;
+    int closed = 0;
+    MenuCloser()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                menu->close();
+                ++closed;
+            }
+        });
+        timer.start(5);
+    }
+};
+
+QAction* contextAction(const QMenu& menu, const char* name)
+{
+    for (QAction* a : menu.actions())
+        if (a->objectName() == QLatin1String(name))
+            return a;
+    return nullptr;
+}
 
 } // namespace
 
@@ -331,6 +373,102 @@ private Q_SLOTS:
         QTest::mouseRelease(w.view, Qt::LeftButton, mods, to);
         QCOMPARE(w.selected(), after);
         QVERIFY(!w.view->selection());
+    }
+
+    // A right press on an unselected dot makes it the selection, on a selected dot or beside
+    // the dots it keeps the selection; items that act on the selection need one.
+    void contextMenu_data()
+    {
+        QTest::addColumn<QPointF>("at"); // plot coordinates
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("unselected dot")
+            << QPointF(345, 371) << QStringLiteral("ac") << QStringLiteral("b");
+        QTest::newRow("selected dot")
+            << QPointF(346, 372) << QStringLiteral("ab") << QStringLiteral("ab");
+        QTest::newRow("beside the dots")
+            << QPointF(250, 372) << QStringLiteral("c") << QStringLiteral("c");
+        QTest::newRow("nothing selected") << QPointF(250, 200) << QString() << QString();
+    }
+    void contextMenu()
+    {
+        QFETCH(QPointF, at);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        Window w(600, 400);
+        w.abc();
+        for (const VOK_FilePtr& f : w.files())
+            f->setSelected(before.contains(f->name()) ? 1 : 0);
+        const std::unique_ptr<QMenu> menu =
+            w.view->contextMenuAt(w.widgetPoint(at.x(), at.y()), true);
+        QCOMPARE(w.selected(), after);
+        QStringList enabled;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isEnabled())
+                enabled << a->objectName();
+        const QStringList all{QStringLiteral("contextSelectAll")};
+        QCOMPARE(enabled, after.isEmpty() ? all
+                                          : (QStringList{QStringLiteral("contextOpen"),
+                                                         QStringLiteral("contextCopy"),
+                                                         QStringLiteral("contextShowInFileManager"),
+                                                         QStringLiteral("contextSelectAll"),
+                                                         QStringLiteral("contextDeselectAll")}));
+        // The keyboard's menu key leaves the selection alone.
+        for (const VOK_FilePtr& f : w.files())
+            f->setSelected(0);
+        w.view->contextMenuAt(w.widgetPoint(345, 371), false);
+        QCOMPARE(w.selected(), QString());
+    }
+
+    // The items act on the selection: Open and Show in File Manager hand its paths to the
+    // desktop, Select All and Deselect All change it.
+    void contextMenuActions()
+    {
+        const OpenRecorder opened;
+        const RevealRecorder shown;
+        Window w(600, 400);
+        w.abc();
+        w.files()[0]->setPath(QStringLiteral("/tmp/a"));
+        w.files()[1]->setPath(QStringLiteral("/tmp/b #1"));
+        w.files()[1]->setSelected(1);
+        w.files()[2]->setPath(QStringLiteral("/tmp/c"));
+        w.files()[2]->setSelected(1);
+        const std::unique_ptr<QMenu> menu = w.view->contextMenuAt(w.widgetPoint(250, 200), true);
+        const QList<QUrl> bc{QUrl::fromLocalFile(QStringLiteral("/tmp/b #1")),
+                             QUrl::fromLocalFile(QStringLiteral("/tmp/c"))};
+        contextAction(*menu, "contextShowInFileManager")->trigger();
+        QCOMPARE(shown.urls, bc);
+        contextAction(*menu, "contextOpen")->trigger();
+        QCOMPARE(opened.urls, bc);
+        contextAction(*menu, "contextDeselectAll")->trigger();
+        QCOMPARE(w.selected(), QString());
+        contextAction(*menu, "contextSelectAll")->trigger();
+        QCOMPARE(w.selected(), QStringLiteral("abc"));
+    }
+
+    // A right press, drag and release neither draws a rubber band nor changes the selection;
+    // the menu it brings up selects the dot under the pointer.
+    void rightButton()
+    {
+        const MenuCloser closer;
+        Window w(600, 400);
+        w.abc();
+        w.files()[0]->setSelected(1);
+        const QPoint from = w.widgetPoint(300, 350), to = w.widgetPoint(590, 375);
+        moveTo(w.view, from);
+        QTest::mousePress(w.view, Qt::RightButton, {}, from);
+        QTest::mouseMove(w.view, to);
+        QVERIFY(!w.view->selection());
+        QTest::mouseRelease(w.view, Qt::RightButton, {}, to);
+        QCOMPARE(w.selected(), QStringLiteral("a"));
+        QVERIFY(!w.view->selection());
+
+        const QPoint onC = w.widgetPoint(580, 358);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onC, w.view->mapToGlobal(onC));
+        const int closedBefore = closer.closed;
+        QApplication::sendEvent(w.view, &event);
+        QVERIFY(closer.closed > closedBefore);
+        QCOMPARE(w.selected(), QStringLiteral("c"));
     }
 
     // Home and End scroll to the first and the last rows of the plot.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class QMenu;
 class QPainter;
 class QTimer;
 class VOK_File;
@@ -190,6 +191,10 @@ public:
     // Keeps the axis at its fraction of the width; logs "x for y: %i" with the unclamped x.
     void adjustPositionOfYAxis();
     bool acceptsFirstResponder() const { return true; }
+    // The plot's context menu, owned by the caller: Open, Copy, Show in File Manager, Select
+    // All, Deselect All. With onPointer, a press at widgetPos on an unselected dot first makes
+    // that dot the selection, as a plain click does; the keyboard's menu key changes nothing.
+    std::unique_ptr<QMenu> contextMenuAt(QPointF widgetPos, bool onPointer);
 
     // --- Drag and drop ---
     // The drop (the data helpers are in VOK_KelViewDragDrop.h): when the drag's first local path
@@ -217,6 +222,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // --- Drag and drop (protected) ---
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -283,6 +289,9 @@ private:
     void resignPlot();
     void startDragOutFromPress();
     bool pressOnSelectedDot(QPointF p) const;
+    // Index in objects() of the dot nearest to p (plot coordinates) among those p lies on, -1
+    // for none; only selected dots with selectedOnly.
+    int dotAt(QPointF p, bool selectedOnly) const;
     void endHandScroll();
     std::shared_ptr<class VOK_AnimationEngine> m_engine; // made by the first frame
     // Widget coordinates of the press.

@@ -1,5 +1,6 @@
 // Pointer and keys: entering and leaving, moves and the axis grabber, clicks, the rubber band,
-// hand scrolling while Space is held, dragging the vertical axis, Escape, drags out.
+// hand scrolling while Space is held, dragging the vertical axis, Escape, drags out, the
+// context menu.
 //
 // The cursor is the mode: the drag handlers read currentCursor() at every event. The open hand
 // (Space held) means hand scroll, the pointing hand (the press came after a move in the grabber
@@ -10,20 +11,25 @@
 #include "document/VOK_NeridController.h"
 #include "model/VOK_File.h"
 #include "platform/Log.h"
+#include "platform/Workspace.h"
 #include "view/VOK_AnimationEngine.h"
 #include "view/VOK_Globals.h"
+#include "view/VOK_KelViewDragDrop.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -312,21 +318,98 @@ void VOK_KelView::startDragOutFromPress()
 
 bool VOK_KelView::pressOnSelectedDot(QPointF p) const
 {
+    return dotAt(p, true) >= 0;
+}
+
+int VOK_KelView::dotAt(QPointF p, bool selectedOnly) const
+{
     if (!m_dataSource)
-        return false;
+        return -1;
     // Dots are a few points wide: a press within 4 points of a small dot's centre counts.
     constexpr double MinimumRadius = 4.0;
     const double px = p.x(), py = p.y();
-    for (const VOK_FilePtr& f : m_dataSource->objects()) {
-        if (!f->selected())
+    const VOK_FileList& files = m_dataSource->objects();
+    int found = -1;
+    double best = 0.0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const VOK_File& f = *files[i];
+        if (selectedOnly && !f.selected())
             continue;
-        const QRectF r = makeDotRect(*f);
+        const QRectF r = makeDotRect(f);
         const double radius = std::max(r.width() / 2, MinimumRadius);
         const QPointF c = r.center();
-        if (std::fabs(px - c.x()) <= radius && std::fabs(py - c.y()) <= radius)
-            return true;
+        const double dx = std::fabs(px - c.x()), dy = std::fabs(py - c.y());
+        if (dx <= radius && dy <= radius && (found < 0 || dx + dy < best)) {
+            found = int(i);
+            best = dx + dy;
+        }
     }
-    return false;
+    return found;
+}
+
+// --- The context menu --------------------------------------------------------------------------
+
+std::unique_ptr<QMenu> VOK_KelView::contextMenuAt(QPointF widgetPos, bool onPointer)
+{
+    // Without a parent: the caller alone deletes it.
+    auto menu = std::make_unique<QMenu>();
+    if (!m_dataSource)
+        return menu;
+    VOK_FileList& files = m_dataSource->objects();
+    if (onPointer) {
+        const int hit = dotAt(toPlot(widgetPos), false);
+        if (hit >= 0 && !files[std::size_t(hit)]->selected()) {
+            m_dataSource->resetSelection();
+            files[std::size_t(hit)]->setSelected(1);
+            update();
+        }
+    }
+    const bool anySelected =
+        std::any_of(files.begin(), files.end(), [](const VOK_FilePtr& f) { return f->selected(); });
+    // Each action's connection ends with its context object, the document or this view.
+    VOK_NeridController* doc = m_dataSource;
+    QAction* open = menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("&Open"),
+                                    doc, &VOK_NeridController::openFiles);
+    QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("&Copy"), doc,
+                                    &VOK_NeridController::copy);
+    QAction* show = menu->addAction(QIcon::fromTheme(QStringLiteral("system-file-manager")),
+                                    tr("Show in &File Manager"), doc, [doc] {
+                                        QList<QByteArray> paths;
+                                        for (const VOK_FilePtr& f :
+                                             VOK_DragDrop::selectedRecords(doc->objects()))
+                                            paths.append(f->pathBytes());
+                                        Workspace::showItems(paths);
+                                    });
+    menu->addSeparator();
+    QAction* all = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-select-all")),
+                                   tr("Select &All"), doc, &VOK_NeridController::selectAll);
+    QAction* none = menu->addAction(tr("&Deselect All"), this, [this] {
+        if (m_dataSource)
+            m_dataSource->resetSelection();
+        update();
+    });
+    for (QAction* a : {open, copy, show, none})
+        a->setEnabled(anySelected);
+    all->setEnabled(!files.empty());
+    open->setObjectName(QStringLiteral("contextOpen"));
+    copy->setObjectName(QStringLiteral("contextCopy"));
+    show->setObjectName(QStringLiteral("contextShowInFileManager"));
+    all->setObjectName(QStringLiteral("contextSelectAll"));
+    none->setObjectName(QStringLiteral("contextDeselectAll"));
+    return menu;
+}
+
+void VOK_KelView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_buttonDown) {
+        // A rubber band or a drag with the left button is under way.
+        event->accept();
+        return;
+    }
+    const std::unique_ptr<QMenu> menu =
+        contextMenuAt(event->pos(), event->reason() == QContextMenuEvent::Mouse);
+    menu->exec(event->globalPos());
+    event->accept();
 }
 
 // --- Keys ----------------------------------------------------------------------------------------
