@@ -185,8 +185,8 @@ public:
     // objects(); an index outside the list leaves it as it is.
     void updateInfoPanel(int index);
     bool defaultsChangedFlag() const { return m_defaultsChanged; }
-    // Asked before openFiles opens more than OpenWithoutAsking entries; true goes ahead. By
-    // default a window-modal question on the document window; tests replace it.
+    // Asked before openFiles or showInFileManager acts on more than OpenWithoutAsking entries; true
+    // goes ahead. By default a window-modal question on the document window; tests replace it.
     static constexpr int OpenWithoutAsking = 12;
     using OpenConfirmation = std::function<bool(QWidget* window, int count)>;
     static void setOpenConfirmation(OpenConfirmation confirm);
@@ -220,6 +220,8 @@ public Q_SLOTS:
     void openFiles();
     // Edit > Copy: the selected entries as file URLs and plain paths.
     void copy();
+    // The selected entries shown in the file manager; asks first above OpenWithoutAsking.
+    void showInFileManager();
 
 public:
     // --- Getters read by the view ------------------------------------------------------------

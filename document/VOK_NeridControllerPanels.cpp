@@ -128,6 +128,20 @@ void VOK_NeridController::openFiles()
     }
 }
 
+void VOK_NeridController::showInFileManager()
+{
+    const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
+    // Without a file manager on the bus, each containing folder opens on its own.
+    if (selected.size() > std::size_t(OpenWithoutAsking) &&
+        !openConfirmation()(m_window, int(selected.size())))
+        return;
+    QList<QByteArray> paths;
+    paths.reserve(qsizetype(selected.size()));
+    for (const VOK_FilePtr& record : selected)
+        paths.append(record->pathBytes());
+    Workspace::showItems(paths);
+}
+
 void VOK_NeridController::copy()
 {
     // Edit > Copy chosen from the menu while text is selected in a field copies that text.

@@ -116,6 +116,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Workspace::setOpener({});
+        Workspace::setRevealer({});
         VOK_NeridController::setOpenConfirmation({});
         VOK_NeridController::waitForWorkers();
     }
@@ -265,17 +266,24 @@ private Q_SLOTS:
 
     void openingManyEntriesAsksFirst_data()
     {
+        QTest::addColumn<bool>("reveal");
         QTest::addColumn<int>("selected");
         QTest::addColumn<bool>("answer");
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("opened");
         const int limit = VOK_NeridController::OpenWithoutAsking;
-        QTest::newRow("at the limit: no question") << limit << false << 0 << limit;
-        QTest::newRow("above, declined") << limit + 1 << false << 1 << 0;
-        QTest::newRow("above, accepted") << limit + 1 << true << 1 << limit + 1;
+        for (bool reveal : {false, true}) {
+            const char* how = reveal ? "show in file manager" : "open";
+            QTest::addRow("%s at the limit: no question", how)
+                << reveal << limit << false << 0 << limit;
+            QTest::addRow("%s above, declined", how) << reveal << limit + 1 << false << 1 << 0;
+            QTest::addRow("%s above, accepted", how)
+                << reveal << limit + 1 << true << 1 << limit + 1;
+        }
     }
     void openingManyEntriesAsksFirst()
     {
+        QFETCH(bool, reveal);
         QFETCH(int, selected);
         QFETCH(bool, answer);
         QFETCH(int, asked);
@@ -291,7 +299,14 @@ private Q_SLOTS:
             return answer;
         });
         Workspace::setOpener([&](const QUrl&, bool) { return ++opens > 0; });
-        doc.openFiles();
+        Workspace::setRevealer([&](const QList<QUrl>& urls) {
+            opens += int(urls.size());
+            return true;
+        });
+        if (reveal)
+            doc.showInFileManager();
+        else
+            doc.openFiles();
         QCOMPARE(questions, asked);
         if (asked)
             QCOMPARE(askedCount, selected);

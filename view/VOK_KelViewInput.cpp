@@ -372,14 +372,9 @@ std::unique_ptr<QMenu> VOK_KelView::contextMenuAt(QPointF widgetPos, bool onPoin
                                     doc, &VOK_NeridController::openFiles);
     QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("&Copy"), doc,
                                     &VOK_NeridController::copy);
-    QAction* show = menu->addAction(QIcon::fromTheme(QStringLiteral("system-file-manager")),
-                                    tr("Show in &File Manager"), doc, [doc] {
-                                        QList<QByteArray> paths;
-                                        for (const VOK_FilePtr& f :
-                                             VOK_DragDrop::selectedRecords(doc->objects()))
-                                            paths.append(f->pathBytes());
-                                        Workspace::showItems(paths);
-                                    });
+    QAction* show =
+        menu->addAction(QIcon::fromTheme(QStringLiteral("system-file-manager")),
+                        tr("Show in &File Manager"), doc, &VOK_NeridController::showInFileManager);
     menu->addSeparator();
     QAction* all = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-select-all")),
                                    tr("Select &All"), doc, &VOK_NeridController::selectAll);
