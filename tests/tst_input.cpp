@@ -77,6 +77,12 @@ struct Window
         return QPoint(int(x), int(double(view->frameHeight()) - y));
     }
     const VOK_FileList& files() const { return doc.objects(); }
+    // Gives record i a path and its selection flag.
+    void entry(int i, const char* path, bool selected)
+    {
+        files()[std::size_t(i)]->setPath(QString::fromUtf8(path));
+        files()[std::size_t(i)]->setSelected(selected);
+    }
     QString selected() const
     {
         QString s;
@@ -428,11 +434,9 @@ private Q_SLOTS:
         const RevealRecorder shown;
         Window w(600, 400);
         w.abc();
-        w.files()[0]->setPath(QStringLiteral("/tmp/a"));
-        w.files()[1]->setPath(QStringLiteral("/tmp/b #1"));
-        w.files()[1]->setSelected(1);
-        w.files()[2]->setPath(QStringLiteral("/tmp/c"));
-        w.files()[2]->setSelected(1);
+        w.entry(0, "/tmp/a", false);
+        w.entry(1, "/tmp/b #1", true);
+        w.entry(2, "/tmp/c", true);
         const std::unique_ptr<QMenu> menu = w.view->contextMenuAt(w.widgetPoint(250, 200), true);
         const QList<QUrl> bc{QUrl::fromLocalFile(QStringLiteral("/tmp/b #1")),
                              QUrl::fromLocalFile(QStringLiteral("/tmp/c"))};
@@ -494,10 +498,8 @@ private Q_SLOTS:
         const OpenRecorder opened;
         Window w(600, 400);
         w.abc();
-        w.files()[1]->setSelected(1);
-        w.files()[1]->setPath(QStringLiteral("/tmp/b"));
-        w.files()[2]->setSelected(1);
-        w.files()[2]->setPath(QStringLiteral("/tmp/c"));
+        w.entry(1, "/tmp/b", true);
+        w.entry(2, "/tmp/c", true);
         w.view->setFocus();
         sendKey(w.view, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
         sendKey(w.view, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), true);
@@ -515,9 +517,8 @@ private Q_SLOTS:
         const OpenRecorder opened;
         Window w(600, 400);
         w.abc();
-        w.files()[0]->setSelected(1);
-        w.files()[0]->setPath(QStringLiteral("/tmp/a"));
-        w.files()[1]->setPath(QStringLiteral("/tmp/b #1"));
+        w.entry(0, "/tmp/a", true);
+        w.entry(1, "/tmp/b #1", false);
         w.pointAt(250, 372);
         // As the platform sends a double click: press, release, double click, release.
         QTest::mouseClick(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
@@ -534,10 +535,8 @@ private Q_SLOTS:
     {
         Window w(600, 400);
         w.abc();
-        w.files()[0]->setPath(QStringLiteral("/tmp/a"));
-        w.files()[2]->setPath(QStringLiteral("/tmp/c"));
-        w.files()[0]->setSelected(1);
-        w.files()[2]->setSelected(1);
+        w.entry(0, "/tmp/a", true);
+        w.entry(2, "/tmp/c", true);
         {
             Log::Capture log;
             const QPoint at = w.widgetPoint(300, 200);
