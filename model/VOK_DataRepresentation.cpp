@@ -264,6 +264,8 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
     Log::log("stop enumeration");
     Log::log("files count: %i", qint64(store->count()));
     r.unreadableFolders = e.unreadableFolders();
+    r.vanishedFolders = e.vanishedFolders();
+    r.unreadableAttributes = e.unreadableAttributes();
     r.files = VOK_FileStore::list(store);
     r.store = std::move(store);
     r.endTime = now();

@@ -30,9 +30,13 @@ struct VOK_ScanResult
     VOK_FileList files;                   // in the enumerator's order
     bool folderReadable = true;           // the folder itself could be opened and read
     int folderError = 0;                  // errno of that failure, 0 when readable
-    int unreadableFolders = 0;            // folders below it that could not be read or were gone
+    int unreadableFolders = 0;            // folders below it that could not be opened or read
+    int vanishedFolders = 0;              // folders below it gone before they could be opened
+    int unreadableAttributes = 0;         // entries listed whose attributes could not be read
     double endTime = 0;                   // seconds since 1970 when the scan ended
-    bool cancelled = false;               // the cancel flag ended the walk; files is partial
+    // The cancel flag ended the walk: files holds the records made until then, a prefix of the
+    // whole walk's order, and the counts cover only that part.
+    bool cancelled = false;
 };
 
 // The document's scanner and filters (one per document, main thread). A load runs scan() on a

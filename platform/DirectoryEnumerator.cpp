@@ -449,6 +449,8 @@ bool DirectoryEnumerator::next()
         m_path.append(l.names.data() + e.name);
         m_nameStart = f.prefix;
         m_descend = m_lastWasFolder = e.attributes.valid && S_ISDIR(e.attributes.mode);
+        if (!e.attributes.valid)
+            ++m_unreadableAttributes;
         return true;
     }
     return false;
@@ -503,7 +505,11 @@ void DirectoryEnumerator::descend()
         const int parentFd = fdOf(parent);
         fd = parentFd < 0 ? -1 : ::openat(parentFd, name, OpenFlags);
         if (fd < 0) {
-            ++m_unreadable;
+            // A folder above that could not be reopened went away with everything in it.
+            if (parentFd < 0 || errno == ENOENT || errno == ENOTDIR)
+                ++m_vanished;
+            else
+                ++m_unreadable;
             return;
         }
         ++m_open;
@@ -519,7 +525,7 @@ void DirectoryEnumerator::descend()
             task->relative = m_path;
         spawnChildren(task);
     }
-    if (task->listing.readError != 0)
+    if (task->listing.readError != 0 && task->listing.readError != ECANCELED)
         ++m_unreadable; // keeps what was read before the failure
 
     if (m_depth == m_frames.size())

@@ -68,7 +68,8 @@ public:
     int error() const { return m_error; }
 
     // Moves to the next entry; false when there is none. Entries that vanish between the
-    // listing and their statx are passed over.
+    // listing and their statx are passed over; an entry whose statx fails otherwise is still
+    // returned, with invalid attributes.
     bool next();
 
     // The entry returned last, as a path relative to the folder, components joined by '/'.
@@ -84,8 +85,14 @@ public:
     // Do not descend into the entry returned last.
     void skipDescendents() { m_descend = false; }
 
-    // Folders below the folder that could not be opened or read (permission denied, gone).
+    // Counts over what the walk returned so far. Folders below the folder that could not be
+    // opened or read (permission denied, an error while listing); folders that were gone or no
+    // longer folders when the walk came to open them; entries returned without attributes
+    // (statx failed for another reason than the entry being gone, e.g. no search permission).
+    // A cancelled read counts in none of them.
     int unreadableFolders() const { return m_unreadable; }
+    int vanishedFolders() const { return m_vanished; }
+    int unreadableAttributes() const { return m_unreadableAttributes; }
 
 private:
     struct Entry;
@@ -124,6 +131,8 @@ private:
     bool m_lastWasFolder = false; // the entry returned last is a folder (not a link to one)
     int m_error = 0;
     int m_unreadable = 0;
+    int m_vanished = 0;
+    int m_unreadableAttributes = 0;
     int m_open = 0;
     std::vector<char> m_buffer;
     std::unique_ptr<Pool> m_pool; // null when single-threaded

@@ -67,6 +67,31 @@ void removeTree(int parent, const char* name)
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+// Makes the process act as an unprivileged account while it lives, when it runs as root: mode
+// bits then apply to it (real and saved ids stay root, so it can switch back).
+class Unprivileged
+{
+public:
+    Unprivileged()
+    {
+        if (geteuid() == 0)
+            m_switched = ::setegid(65534) == 0 && ::seteuid(65534) == 0;
+    }
+    ~Unprivileged()
+    {
+        if (m_switched) {
+            [[maybe_unused]] const int u = ::seteuid(0);
+            [[maybe_unused]] const int g = ::setegid(0);
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+    bool active() const { return m_switched || geteuid() != 0; }
+
+private:
+    bool m_switched = false;
+};
+
 } // namespace
 
 class TestScanner : public QObject
@@ -406,20 +431,70 @@ private Q_SLOTS:
     }
 
     // Without privileges: the unreadable folder is listed, its contents are not and it is
-    // counted. As root the same is checked through a child process in tst_export.
+    // counted; the entries of a folder that can be listed but not searched keep their rows,
+    // without attributes, and are counted apart.
     void unreadableFolderBelow()
     {
-        if (geteuid() == 0)
-            QSKIP("root reads every folder; tst_export checks this without privileges");
-        const VOK_ScanResult r =
-            VOK_DataRepresentation::scan(m_root, VOK_ScanOptions{true, true, true});
-        QVERIFY(find(r, QStringLiteral("locked")));
-        QVERIFY(!find(r, QStringLiteral("locked/secret")));
+        const QString root = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("perm"));
+        NeridTest::makeFile(root, QStringLiteral("locked/secret"));
+        NeridTest::makeFile(root, QStringLiteral("nosearch/one"));
+        NeridTest::makeFile(root, QStringLiteral("nosearch/two/three"));
+        NeridTest::makeFile(root, QStringLiteral("plain"));
+        const QByteArray r8 = QFile::encodeName(root);
+        QCOMPARE(::chmod(QByteArray(r8 + "/locked").constData(), 0), 0);
+        QCOMPARE(::chmod(QByteArray(r8 + "/nosearch").constData(), 0444), 0);
+        // The temporary folder is the test account's own; the unprivileged one must enter it.
+        QCOMPARE(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755), 0);
+        VOK_ScanResult r, top;
+        {
+            Unprivileged guard;
+            if (!guard.active())
+                QSKIP("cannot act as an unprivileged account");
+            r = VOK_DataRepresentation::scan(root, VOK_ScanOptions{true, true, true});
+            top = VOK_DataRepresentation::scan(root + QStringLiteral("/locked"), {});
+        }
+        ::chmod(QByteArray(r8 + "/locked").constData(), 0755);
+        ::chmod(QByteArray(r8 + "/nosearch").constData(), 0755);
+        QCOMPARE(sorted(relativePaths(r)),
+                 sorted({"locked", "nosearch", "nosearch/one", "nosearch/two", "plain"}));
         QCOMPARE(r.unreadableFolders, 1);
-        const VOK_ScanResult top =
-            VOK_DataRepresentation::scan(m_root + QStringLiteral("/locked"), VOK_ScanOptions{});
+        QCOMPARE(r.vanishedFolders, 0);
+        QCOMPARE(r.unreadableAttributes, 2);
+        const VOK_File* one = find(r, QStringLiteral("nosearch/one"));
+        QCOMPARE(one->name(), QStringLiteral("one"));
+        QCOMPARE(one->path(), root + QStringLiteral("/nosearch/one"));
+        QCOMPARE(one->size(), qint64(-1));
+        QVERIFY(std::isnan(one->changed()) && std::isnan(one->created()));
+        QCOMPARE(one->owner(), QString());
+        QVERIFY(!find(r, QStringLiteral("nosearch/two"))->isFolder());
         QVERIFY(!top.folderReadable);
         QCOMPARE(top.folderError, EACCES);
+    }
+
+    // A folder removed after its parent was listed, before the walk came to open it, is
+    // counted as gone, not as unreadable; so is one replaced by a file.
+    void vanishedFolder()
+    {
+        const QString root = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("vanish"));
+        NeridTest::makeFile(root, QStringLiteral("gone/inside"));
+        NeridTest::makeFile(root, QStringLiteral("replaced/inside"));
+        NeridTest::makeFile(root, QStringLiteral("kept/inside"));
+        const QByteArray dir = QFile::encodeName(root);
+        DirectoryEnumerator e(dir.constData(), 1);
+        QStringList seen;
+        while (e.next()) {
+            const QByteArray full = dir + '/' + QByteArray::fromStdString(e.relativePath());
+            seen << QString::fromStdString(e.relativePath());
+            if (e.relativePath() == "gone" || e.relativePath() == "replaced") {
+                QCOMPARE(::unlink(QByteArray(full + "/inside").constData()), 0);
+                QCOMPARE(::rmdir(full.constData()), 0);
+            }
+            if (e.relativePath() == "replaced")
+                QVERIFY(::close(::open(full.constData(), O_CREAT | O_WRONLY, 0644)) == 0);
+        }
+        QCOMPARE(sorted(seen), sorted({"gone", "replaced", "kept", "kept/inside"}));
+        QCOMPARE(e.vanishedFolders(), 2);
+        QCOMPARE(e.unreadableFolders(), 0);
     }
 };
 
