@@ -128,14 +128,33 @@ void VOK_NeridController::makeWindowControllers()
     m_flipXButton = ui.flipXButton;
     m_flipYButton = ui.flipYButton;
     m_lockButton = ui.lockButton;
+    m_stopButton = ui.stopButton;
 
     m_kelView->setDataSource(this);
     m_progressTimer = new QTimer(window);
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &VOK_NeridController::showProgress);
+    m_stopTimer = new QTimer(window);
+    m_stopTimer->setSingleShot(true);
+    m_stopTimer->setInterval(StopButtonDelay);
+    connect(m_stopTimer, &QTimer::timeout, this, &VOK_NeridController::showStopButton);
+    connect(m_stopButton, &QPushButton::clicked, this, &VOK_NeridController::stopLoad);
+    // Enabled only while Stop shows, so that Escape keeps its meaning in the plot otherwise. Not
+    // the button's own shortcut: that clicks after a 100 ms animation.
+    m_stopAction = new QAction(tr("Stop"), window);
+    m_stopAction->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_stopAction->setEnabled(false);
+    window->addAction(m_stopAction);
+    connect(m_stopAction, &QAction::triggered, this, &VOK_NeridController::stopLoad);
 
     windowControllerDidLoadNib();
     connectControls();
+}
+
+void VOK_NeridController::setStopButtonDelay(int milliseconds)
+{
+    if (m_stopTimer)
+        m_stopTimer->setInterval(milliseconds);
 }
 
 QMainWindow* VOK_NeridController::window() const

@@ -57,6 +57,12 @@ public:
     // Closing the document during a load drops the result.
     void setupDataInBackground();
     bool isLoading() const { return m_job != nullptr; }
+    // Stop (shown once a worker's load has run for StopButtonDelay ms) and Escape then: the walk
+    // ends at once and the entries read so far are shown, the count saying "Stopped after N
+    // entries". Nothing during an in-line load or between loads.
+    void stopLoad();
+    static constexpr int StopButtonDelay = 1000;
+    void setStopButtonDelay(int milliseconds);
     // Entries read so far by the running load; 0 between loads.
     qint64 loadProgress() const;
     // Blocks until every load worker of the application has ended (at exit and in tests).
@@ -304,11 +310,15 @@ private:
     void workerDidEnd(const std::shared_ptr<LoadJob>& job);
     void finishLoad(VOK_ScanResult* result); // null: the scanner skipped, its list stands
     void showProgress();
+    void showStopButton();
     void dropLoad();                // the running worker's result will be dropped
     std::shared_ptr<LoadJob> m_job; // the running worker's load; null between loads
     bool m_loadPending = false;
     QString m_fileName;
     class QTimer* m_progressTimer = nullptr;
+    class QTimer* m_stopTimer = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    class QAction* m_stopAction = nullptr; // Escape while Stop shows
     class QMenu* m_searchMenu = nullptr;
     QStringList m_recentSearches;
     QLabel* m_progressField = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "view/VOK_KelView.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -44,9 +46,10 @@ struct VOK_NeridController::LoadJob
 {
     QByteArray dir;
     VOK_ScanOptions options;
-    std::atomic<qint64> progress{0}; // records made
-    DirectoryProgress reading;       // names listed and entries read, ahead of the records
-    std::atomic<bool> cancel{false};
+    std::atomic<qint64> progress{0};  // records made
+    DirectoryProgress reading;        // names listed and entries read, ahead of the records
+    std::atomic<bool> cancel{false};  // ends the walk: Stop, or the document went
+    std::atomic<bool> dropped{false}; // the document went: no result is wanted
     QPointer<VOK_NeridController> owner;
     VOK_ScanResult result;
 };
@@ -230,10 +233,12 @@ void VOK_NeridController::setupDataInBackground()
     m_job = job;
     if (m_progressTimer)
         m_progressTimer->start();
+    if (m_stopTimer)
+        m_stopTimer->start();
     Workers::instance().start([job]() -> Workers::Call {
         VOK_ScanResult result = VOK_DataRepresentation::scanPath(
             job->dir, job->options, &job->progress, &job->cancel, &job->reading);
-        if (job->cancel.load())
+        if (job->dropped.load())
             return nullptr; // the document went: the result is dropped here
         job->result = std::move(result);
         return [job] {
@@ -248,9 +253,28 @@ void VOK_NeridController::dropLoad()
     if (!m_job)
         return;
     m_job->owner = nullptr;
+    m_job->dropped.store(true);
     m_job->cancel.store(true);
     m_job.reset();
     m_loadPending = false;
+}
+
+void VOK_NeridController::stopLoad()
+{
+    if (!m_job)
+        return;
+    // The walk ends at its next entry and its result, what was read so far, is shown; a load
+    // that waited behind this one is not started.
+    m_job->cancel.store(true);
+    m_loadPending = false;
+}
+
+void VOK_NeridController::showStopButton()
+{
+    if (!m_job || !m_stopButton)
+        return;
+    m_stopButton->show();
+    m_stopAction->setEnabled(true);
 }
 
 void VOK_NeridController::workerDidEnd(const std::shared_ptr<LoadJob>& job)
@@ -302,6 +326,12 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     setDrawingParameters();
     if (m_progressTimer)
         m_progressTimer->stop();
+    if (m_stopTimer)
+        m_stopTimer->stop();
+    if (m_stopButton) {
+        m_stopButton->hide();
+        m_stopAction->setEnabled(false);
+    }
     if (m_progressIndicator) {
         m_progressIndicator->hide();
         m_progressField->hide();
@@ -332,6 +362,8 @@ QString VOK_NeridController::loadProblem() const
     const VOK_ScanResult& last = m_dataRepresentation->lastResult();
     if (last.dir.isEmpty())
         return {};
+    if (last.cancelled)
+        return tr("Stopped after %1 entries").arg(last.files.size());
     if (!last.folderReadable)
         return last.folderError ? errorText(last.folderError) : tr("Cannot be read");
     if (last.unreadableFolders > 0)

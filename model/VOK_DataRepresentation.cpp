@@ -144,7 +144,7 @@ bool VOK_DataRepresentation::guardSkips(const QString& dir, const VOK_ScanOption
 bool VOK_DataRepresentation::guardSkipsPath(const QByteArray& dir,
                                             const VOK_ScanOptions& options) const
 {
-    if (m_lastRead == 0.0)
+    if (m_lastRead == 0.0 || m_last.cancelled)
         return false;
     // By bytes: two folders whose names differ only in invalid bytes show the same text.
     return m_clock() - m_lastRead < GuardSeconds && dir == m_last.dirBytes &&

@@ -47,7 +47,7 @@ public:
     VOK_DataRepresentation();
 
     // True when a request must be skipped: the same folder with the same options as the scan
-    // that ended less than 0.8 s ago.
+    // that ended less than 0.8 s ago, unless that scan was stopped before its end.
     bool guardSkips(const QString& dir, const VOK_ScanOptions& options) const;
     // The same with the folder's exact path bytes.
     bool guardSkipsPath(const QByteArray& dir, const VOK_ScanOptions& options) const;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -322,6 +324,64 @@ private Q_SLOTS:
         next->setupDataInBackground();
         QVERIFY(waitForLoad(*next));
         QCOMPARE(next->objects().size(), std::size_t(3));
+    }
+
+    // Stop, or Escape once Stop shows, ends a worker's load at once: what was read is shown
+    // and said. A reload reads the whole folder again, even within the guard's 0.8 s.
+    void stopKeepsWhatWasRead_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Stop") << false;
+        QTest::newRow("Escape") << true;
+    }
+
+    void stopKeepsWhatWasRead()
+    {
+        QFETCH(bool, escape);
+        // Folders read one after the other: the walk is under way and far from done when
+        // Stop comes.
+        constexpr int folders = 20, perFolder = 1000;
+        const QString root = m_tmp.path() + QStringLiteral("/tree");
+        if (!QFile::exists(root))
+            for (int d = 0; d < folders; ++d)
+                for (int f = 0; f < perFolder; ++f)
+                    NeridTest::makeFile(root, QStringLiteral("d%1/f%2").arg(d).arg(f));
+        UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
+        auto doc = makeDocument();
+        UserDefaults::remove(QStringLiteral("VOK_subpaths"));
+        doc->setStopButtonDelay(0);
+        auto* stop = doc->window()->findChild<QPushButton*>(QStringLiteral("stopButton"));
+        QVERIFY(stop);
+        doc->setDir(root);
+        doc->setupDataInBackground();
+        QVERIFY(stop->isHidden());
+        // Spin without handling events: the worker's result cannot be taken over meanwhile.
+        while (doc->loadProgress() < 256)
+            std::this_thread::yield();
+        QCoreApplication::processEvents(); // the Stop delay of 0 ms
+        QVERIFY(!stop->isHidden());
+        if (escape)
+            QTest::keyClick(doc->window()->windowHandle(), Qt::Key_Escape);
+        else
+            stop->click();
+        QVERIFY(waitForLoad(*doc));
+        const std::size_t shown = doc->objects().size();
+        QVERIFY2(shown >= 256 && shown < std::size_t(folders * perFolder),
+                 qPrintable(QString::number(shown)));
+        QCOMPARE(doc->dataRepresentation()->fileArray().size(), shown);
+        QCOMPARE(label(*doc, "objectsField")->text(), QStringLiteral("%1 objects").arg(shown));
+        QCOMPARE(label(*doc, "loadProblemField")->text(),
+                 QStringLiteral("Stopped after %1 entries").arg(shown));
+        QVERIFY(!label(*doc, "loadProblemField")->isHidden());
+        QVERIFY(stop->isHidden());
+
+        doc->setupDataInBackground();
+        QVERIFY(waitForLoad(*doc));
+        QCOMPARE(doc->objects().size(), std::size_t(folders * perFolder));
+        QVERIFY(label(*doc, "loadProblemField")->isHidden());
+        // Between loads there is nothing to stop.
+        doc->stopLoad();
+        QCOMPARE(doc->objects().size(), std::size_t(folders * perFolder));
     }
 
     // A hundred loads one after the other while the plot animates and repaints.
