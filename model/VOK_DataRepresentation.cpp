@@ -1,5 +1,7 @@
 #include "model/VOK_DataRepresentation.h"
 
+#include "model/VOK_NameFilter.h"
+#include "model/VOK_NameIndex.h"
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 
@@ -69,65 +71,6 @@ private:
     std::uint32_t m_lastUid = 0;
     std::uint32_t m_lastIndex = NotFound;
 };
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-bool isAscii(const QString& s)
-{
-    for (QChar c : s)
-        if (c.unicode() >= 0x80)
-            return false;
-    return true;
-}
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-// Case-insensitive search of an ASCII term (already lower case) in ASCII bytes.
-bool containsAscii(QByteArrayView hay, const QByteArray& needle)
-{
-    const qsizetype n = needle.size();
-    if (n > hay.size())
-        return false;
-    const char first = needle[0];
-    for (qsizetype i = 0; i + n <= hay.size(); ++i) {
-        if (asciiLower(hay[i]) != first)
-            continue;
-        qsizetype j = 1;
-        while (j < n && asciiLower(hay[i + j]) == needle[j])
-            ++j;
-        if (j == n)
-            return true;
-    }
-    return false;
-}
-
-// The form in which names and terms are compared: case folded, canonically composed, so that a
-// precomposed letter and its decomposed form match and case does not matter.
-QString searchKey(const QString& s)
-{
-    if (isAscii(s))
-        return s.toCaseFolded();
-    return s.normalized(QString::NormalizationForm_D)
-        .toCaseFolded()
-        .normalized(QString::NormalizationForm_C);
-}
-
-bool nameContains(const VOK_File& f, const QString& key, const QByteArray& asciiKey)
-{
-    const QByteArrayView bytes = f.nameView();
-    if (isAscii(bytes)) // an ASCII name folds to ASCII: a term that does not cannot occur in it
-        return !asciiKey.isEmpty() && containsAscii(bytes, asciiKey);
-    return searchKey(f.name()).contains(key, Qt::CaseSensitive);
-}
 
 } // namespace
 
@@ -274,6 +217,8 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
 
 void VOK_DataRepresentation::adopt(VOK_ScanResult&& result)
 {
+    m_names.reset();
+    ++m_generation;
     m_last = std::move(result);
     m_lastRead = m_last.endTime;
 }
@@ -299,10 +244,66 @@ VOK_FileList VOK_DataRepresentation::fileArrayByNameFilter(const QString& text,
 {
     if (text.isEmpty() && !selection)
         return fileArray();
-    VOK_FileList out = text.isEmpty() ? m_last.files : filterArray(m_last.files, text);
+    VOK_FileList out;
+    if (text.isEmpty()) {
+        out = m_last.files;
+    } else {
+        VOK_NameFilter filter(text);
+        logTerms(filter);
+        out = pick(m_last.files, nameIndex()->match(filter));
+    }
+    return finishFilter(std::move(out), selection);
+}
+
+VOK_FileList VOK_DataRepresentation::finishFilter(VOK_FileList list, bool selection) const
+{
     if (selection)
-        out = filterArrayBySelection(out);
-    Log::log("DataRep. return returnArray: %i objects", qint64(out.size()));
+        list = filterArrayBySelection(list);
+    Log::log("DataRep. return returnArray: %i objects", qint64(list.size()));
+    return list;
+}
+
+std::shared_ptr<const VOK_NameIndex> VOK_DataRepresentation::nameIndex() const
+{
+    if (!m_names) {
+        auto index = std::make_shared<VOK_NameIndex>(m_last.files);
+        index->fold();
+        m_names = std::move(index);
+    }
+    return m_names;
+}
+
+std::shared_ptr<VOK_NameIndex> VOK_DataRepresentation::unfoldedNameIndex() const
+{
+    return std::make_shared<VOK_NameIndex>(m_last.files);
+}
+
+void VOK_DataRepresentation::keepNameIndex(std::shared_ptr<const VOK_NameIndex> index,
+                                           quint64 generation) const
+{
+    if (generation == m_generation && !m_names && index && index->isFolded())
+        m_names = std::move(index);
+}
+
+bool VOK_DataRepresentation::hasNameIndex() const
+{
+    return m_names != nullptr;
+}
+
+void VOK_DataRepresentation::logTerms(const VOK_NameFilter& filter)
+{
+    // Every term as typed, empty and repeated ones too, before any is tested.
+    for (const QString& term : filter.terms())
+        Log::log("%@", term);
+}
+
+VOK_FileList VOK_DataRepresentation::pick(const VOK_FileList& list,
+                                          const std::vector<std::uint32_t>& positions)
+{
+    VOK_FileList out;
+    out.reserve(positions.size());
+    for (std::uint32_t i : positions)
+        out.push_back(list[i]);
     return out;
 }
 
@@ -318,22 +319,11 @@ VOK_FileList VOK_DataRepresentation::fileArrayBySelection(bool selection) const
 
 VOK_FileList VOK_DataRepresentation::filterArray(const VOK_FileList& list, const QString& text)
 {
-    VOK_FileList candidates = list;
-    // Only the space separates terms; empty terms are logged and match everything.
-    for (const QString& term : text.split(QLatin1Char(' '))) {
-        Log::log("%@", term);
-        if (term.isEmpty())
-            continue;
-        const QString key = searchKey(term);
-        const QByteArray asciiKey = isAscii(key) ? key.toLatin1() : QByteArray();
-        VOK_FileList kept;
-        kept.reserve(candidates.size());
-        for (VOK_FilePtr& f : candidates)
-            if (f && nameContains(*f, key, asciiKey))
-                kept.push_back(std::move(f));
-        candidates = std::move(kept);
-    }
-    return candidates;
+    VOK_NameFilter filter(text);
+    logTerms(filter);
+    VOK_NameIndex index(list);
+    index.fold();
+    return pick(list, index.match(filter));
 }
 
 VOK_FileList VOK_DataRepresentation::filterArrayBySelection(const VOK_FileList& list)

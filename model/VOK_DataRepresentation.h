@@ -8,8 +8,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct DirectoryProgress; // platform/DirectoryEnumerator.h
+class VOK_NameFilter;
+class VOK_NameIndex;
 
 struct VOK_ScanOptions
 {
@@ -80,6 +83,21 @@ public:
     static VOK_FileList filterArray(const VOK_FileList& list, const QString& text);
     static VOK_FileList filterArrayBySelection(const VOK_FileList& list);
 
+    // The pieces of fileArrayByNameFilter, for a caller that matches on another thread:
+    // the terms' log lines; the names of the whole list, folded and kept for later filters
+    // (main thread); the same unfolded and not kept, for a worker to fold; the records at the
+    // positions that a match kept; the selection filter and the log line of the result.
+    static void logTerms(const VOK_NameFilter& filter);
+    std::shared_ptr<const VOK_NameIndex> nameIndex() const;
+    bool hasNameIndex() const;
+    std::shared_ptr<VOK_NameIndex> unfoldedNameIndex() const;
+    // Keeps a folded index a worker made, when the list is still the one it was made from.
+    void keepNameIndex(std::shared_ptr<const VOK_NameIndex> index, quint64 generation) const;
+    static VOK_FileList pick(const VOK_FileList& list, const std::vector<std::uint32_t>& positions);
+    VOK_FileList finishFilter(VOK_FileList list, bool selection) const;
+    // Changes whenever a scan is adopted.
+    quint64 generation() const { return m_generation; }
+
     double lastRead() const { return m_lastRead; }
     const VOK_ScanResult& lastResult() const { return m_last; }
 
@@ -92,4 +110,6 @@ private:
     bool m_refresh = false;
     double m_lastRead = 0.0;
     Clock m_clock;
+    mutable std::shared_ptr<const VOK_NameIndex> m_names; // of m_last.files, made on first use
+    quint64 m_generation = 0;
 };

@@ -1,8 +1,7 @@
 #include "platform/Log.h"
 
-#include <QDateTime>
-
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -152,17 +151,37 @@ void setQuiet(bool quiet)
     g_quiet = quiet;
 }
 
+namespace {
+
+// "2026-12-18 10:13:19.123 nerid[pid:tid] ", local time. The date and time of a second are
+// looked up once per second and thread: each lookup reads the zone's rules again, which made
+// a line cost microseconds (a search logs every term).
+QByteArray prefix()
+{
+    thread_local std::time_t lastSecond = -1;
+    thread_local char seconds[64];
+    thread_local const long tid = long(syscall(SYS_gettid));
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec != lastSecond) {
+        std::tm local{};
+        localtime_r(&now.tv_sec, &local);
+        std::strftime(seconds, sizeof seconds, "%Y-%m-%d %H:%M:%S", &local);
+        lastSecond = now.tv_sec;
+    }
+    char out[160];
+    const int n = std::snprintf(out, sizeof out, "%s.%03ld nerid[%ld:%ld] ", seconds,
+                                long(now.tv_nsec / 1000000), long(getpid()), tid);
+    return QByteArray(out, n);
+}
+
+} // namespace
+
 void write(const QString& text)
 {
-    const QString stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    const QByteArray line =
-        (stamp + QStringLiteral(" nerid[") + QString::number(getpid()) + QLatin1Char(':') +
-         QString::number(long(syscall(SYS_gettid))) + QStringLiteral("] ") + text)
-            .toUtf8() +
-        '\n';
     std::lock_guard lock(mutex());
     if (!g_quiet) {
+        const QByteArray line = prefix() + text.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
         std::fflush(stderr);
     }

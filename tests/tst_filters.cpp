@@ -3,23 +3,57 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDebug>
+#include <QRandomGenerator>
 
 #include <algorithm>
 
 namespace {
 
-// A scanner whose last scan found the given names, each in folder "/base dir/".
-void fill(VOK_DataRepresentation& rep, const QStringList& names)
+// A scanner whose last scan found the given names (as bytes), each in folder "/base dir/".
+void fillBytes(VOK_DataRepresentation& rep, const QList<QByteArray>& names)
 {
     VOK_ScanResult r;
     r.dir = QStringLiteral("/base dir");
     r.store = std::make_shared<VOK_FileStore>();
-    for (const QString& n : names) {
-        const QByteArray path = "/base dir/" + n.toUtf8();
+    for (const QByteArray& n : names) {
+        const QByteArray path = "/base dir/" + n;
         r.store->append().assignPath(path.constData(), std::size_t(path.size()), 10);
     }
     r.files = VOK_FileStore::list(r.store);
     rep.adopt(std::move(r));
+}
+
+void fill(VOK_DataRepresentation& rep, const QStringList& names)
+{
+    QList<QByteArray> bytes;
+    for (const QString& n : names)
+        bytes << n.toUtf8();
+    fillBytes(rep, bytes);
+}
+
+// The filter as plainly as it can be said: a name stays when its folded, composed text
+// contains that of every non-empty term.
+QString plainKey(const QString& s)
+{
+    return s.normalized(QString::NormalizationForm_D)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
+}
+
+QStringList plainFilter(const VOK_FileList& all, const QString& text)
+{
+    QStringList out;
+    for (const VOK_FilePtr& f : all) {
+        const QString name = plainKey(f->name());
+        bool keep = true;
+        for (const QString& term : text.split(QLatin1Char(' ')))
+            if (!term.isEmpty() && !name.contains(plainKey(term)))
+                keep = false;
+        if (keep)
+            out << f->name();
+    }
+    return out;
 }
 
 QStringList names(const VOK_FileList& list)
@@ -95,6 +129,85 @@ private Q_SLOTS:
         for (const VOK_FilePtr& f : out)
             QVERIFY(std::any_of(rep.lastResult().files.begin(), rep.lastResult().files.end(),
                                 [&](const VOK_FilePtr& g) { return g.get() == f.get(); }));
+    }
+
+    // Random names and terms from an alphabet of the cases that fold or compose in a special
+    // way, against the plain filter above.
+    void againstPlainFilter()
+    {
+        const QStringList alphabet{
+            "a",
+            "A",
+            "b",
+            "B",
+            "e",
+            "E",
+            "s",
+            "S",
+            "k",
+            "K",
+            ".",
+            "-",
+            "1",
+            QStringLiteral("\u00e9"),     // é
+            QStringLiteral("\u00c9"),     // É
+            QStringLiteral("\u0301"),     // combining acute
+            QStringLiteral("\u00df"),     // ß
+            QStringLiteral("\u212a"),     // Kelvin sign, folds to k
+            QStringLiteral("\u017f"),     // long s, folds to s
+            QStringLiteral("\u03a3"),     // Σ
+            QStringLiteral("\u03c2"),     // final ς
+            QStringLiteral("\U0001F600"), // outside the BMP
+            QStringLiteral("\ufffd"),     // what an invalid byte shows as
+        };
+        QRandomGenerator rng(20261218);
+        const auto word = [&](int maxLength) {
+            QString w;
+            const int n = int(rng.bounded(maxLength + 1));
+            for (int i = 0; i < n; ++i)
+                w += alphabet[int(rng.bounded(int(alphabet.size())))];
+            return w;
+        };
+        for (int round = 0; round < 400; ++round) {
+            QList<QByteArray> bytes;
+            for (int i = 0; i < 60; ++i) {
+                QByteArray name = word(8).toUtf8();
+                if (rng.bounded(10) == 0)
+                    name.insert(int(rng.bounded(int(name.size()) + 1)), '\xff'); // not UTF-8
+                bytes << name;
+            }
+            VOK_DataRepresentation rep;
+            fillBytes(rep, bytes);
+            const VOK_FileList& all = rep.lastResult().files;
+            for (int query = 0; query < 10; ++query) {
+                QStringList terms;
+                const int n = int(rng.bounded(5));
+                for (int t = 0; t < n; ++t) {
+                    QString term = word(3);
+                    if (rng.bounded(3) == 0) { // a piece of a name, so that some names match
+                        const QString name = all[rng.bounded(int(all.size()))]->name();
+                        const int from = name.isEmpty() ? 0 : int(rng.bounded(int(name.size())));
+                        term = name.mid(from, 1 + int(rng.bounded(3)));
+                        if (rng.bounded(2) == 0)
+                            term = term.toUpper();
+                    }
+                    if (rng.bounded(4) == 0 && !terms.isEmpty())
+                        term = terms.last(); // repeated terms
+                    terms << term;
+                }
+                const QString text = terms.join(QLatin1Char(' '));
+                if (text.isEmpty())
+                    continue; // the whole list, tested below
+                Log::Capture log;
+                const VOK_FileList out = rep.fileArrayByNameFilter(text);
+                if (names(out) != plainFilter(all, text))
+                    qWarning() << "text" << text << "names" << names(all);
+                QCOMPARE(names(out), plainFilter(all, text));
+                QCOMPARE(log.lines().mid(0, log.lines().size() - 1), text.split(QLatin1Char(' ')));
+                QCOMPARE(names(VOK_DataRepresentation::filterArray(all, text)),
+                         plainFilter(all, text));
+            }
+        }
     }
 
     void emptyTextAndSelection()

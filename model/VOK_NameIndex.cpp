@@ -1,0 +1,61 @@
+#include "model/VOK_NameIndex.h"
+
+#include "model/VOK_NameFilter.h"
+
+VOK_NameIndex::VOK_NameIndex(const VOK_FileList& list)
+{
+    m_names.reserve(list.size());
+    const VOK_FileStore* lastStore = nullptr;
+    for (const VOK_FilePtr& f : list) {
+        if (!f) {
+            m_names.push_back(Name{nullptr, 0, Absent});
+            continue;
+        }
+        if (m_holders.empty() || f->store() != lastStore) {
+            // Lists are mostly runs of one store: a share per run keeps every view valid.
+            lastStore = f->store();
+            m_holders.push_back(f);
+        }
+        const QByteArrayView name = f->nameView();
+        m_names.push_back(Name{name.data(), std::uint32_t(name.size()), Ascii});
+    }
+}
+
+void VOK_NameIndex::fold()
+{
+    if (m_folded)
+        return;
+    m_folded = true;
+    for (Name& n : m_names) {
+        const QByteArrayView bytes(n.data, qsizetype(n.length));
+        if (n.key == Absent || VOK_NameFilter::isAscii(bytes))
+            continue;
+        // Invalid UTF-8 folds as the name shows, with replacement characters.
+        m_keys += VOK_NameFilter::fold(QString::fromUtf8(bytes));
+        n.key = std::uint32_t(m_keyEnds.size());
+        m_keyEnds.push_back(std::uint32_t(m_keys.size()));
+    }
+}
+
+std::vector<std::uint32_t> VOK_NameIndex::match(VOK_NameFilter& filter) const
+{
+    Q_ASSERT(m_folded);
+    std::vector<std::uint32_t> kept;
+    const char* keys = m_keys.constData();
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        const Name& n = m_names[i];
+        bool pass;
+        if (n.key == Absent) {
+            pass = false;
+        } else if (n.key == Ascii) {
+            pass = filter.matchesAscii(QByteArrayView(n.data, qsizetype(n.length)));
+        } else {
+            const std::uint32_t begin = n.key == 0 ? 0 : m_keyEnds[n.key - 1];
+            pass = filter.matchesFolded(
+                QByteArrayView(keys + begin, qsizetype(m_keyEnds[n.key] - begin)));
+        }
+        if (pass)
+            kept.push_back(std::uint32_t(i));
+    }
+    return kept;
+}

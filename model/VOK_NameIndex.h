@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/VOK_File.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <vector>
+
+class VOK_NameFilter;
+
+// The names of one list, ready for the name filter: a view of each name's bytes and, for the
+// names that are not ASCII, their folded form, made once so that no term folds a name again.
+// Holds a share of every store it has views into, so it stays valid when the list goes. Built
+// on the thread that owns the list; after fold() nothing in it changes and any thread may read
+// it.
+class VOK_NameIndex
+{
+public:
+    explicit VOK_NameIndex(const VOK_FileList& list);
+
+    // Folds the names that are not ASCII, once; any thread, before the index is shared.
+    void fold();
+    bool isFolded() const { return m_folded; }
+    std::size_t size() const { return m_names.size(); }
+
+    // Positions in the list of the names that contain every term, in the list's order.
+    // After fold().
+    std::vector<std::uint32_t> match(VOK_NameFilter& filter) const;
+
+private:
+    static constexpr std::uint32_t Ascii = ~0u;
+    static constexpr std::uint32_t Absent = ~0u - 1; // a null record: never passes
+    struct Name
+    {
+        const char* data;
+        std::uint32_t length;
+        std::uint32_t key; // index into m_keyEnds, Ascii or Absent
+    };
+    std::vector<Name> m_names;
+    QByteArray m_keys;                    // the folded names that are not ASCII, one after another
+    std::vector<std::uint32_t> m_keyEnds; // where each ends in m_keys
+    std::vector<VOK_FilePtr> m_holders;   // one record of each store the views point into
+    bool m_folded = false;
+};
