@@ -2,13 +2,21 @@
 
 #include "platform/Workspace.h"
 
+#include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("CommandLine", text);
+}
 
 // Bytes outside printable ASCII percent-encoded, so that none of a URL is decoded as text.
 QByteArray asciiOnly(const QByteArray& url)
@@ -24,27 +32,136 @@ QByteArray asciiOnly(const QByteArray& url)
     return out;
 }
 
+// Options of --export and --snapshot alike, and those of --snapshot alone.
+const QStringList scanOptions{QStringLiteral("subfolders"), QStringLiteral("folders"),
+                              QStringLiteral("invisibles"), QStringLiteral("search")};
+const QStringList snapshotOptions{QStringLiteral("size"), QStringLiteral("scale"),
+                                  QStringLiteral("x-axis"), QStringLiteral("dot-size")};
+
+void describe(QCommandLineParser& parser)
+{
+    // "-platform xcb" and the other options of Qt's windows read as the long options they are.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(
+        tr("Shows the entries of folders as scatter plots, one window per folder.\n\n"
+           "Without a display:\n"
+           "  nerid --export FILE [--subfolders] [--folders] [--invisibles] [--search TEXT] "
+           "FOLDER\n"
+           "    writes the folder's entries as CSV (FILE - is standard output).\n"
+           "  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]\n"
+           "        [--dot-size uniform|size] [--subfolders] [--folders] [--invisibles]\n"
+           "        [--search TEXT] FOLDER\n"
+           "    draws the folder's plot into a PNG."));
+    const auto add = [&](const QStringList& names, const char* description,
+                         const QString& value = {}) {
+        parser.addOption(QCommandLineOption(names, tr(description), value));
+    };
+    add({QStringLiteral("h"), QStringLiteral("help")}, "Shows this help and exits.");
+    add({QStringLiteral("v"), QStringLiteral("version")}, "Shows the version and exits.");
+    add({QStringLiteral("export")}, "Writes the folder's entries as CSV to FILE and exits.",
+        QStringLiteral("FILE"));
+    add({QStringLiteral("snapshot")}, "Draws the folder's plot into a PNG file and exits.",
+        QStringLiteral("FILE.png"));
+    add({QStringLiteral("subfolders")}, "Export, snapshot: lists the contents of subfolders.");
+    add({QStringLiteral("folders")}, "Export, snapshot: lists folders themselves.");
+    add({QStringLiteral("invisibles")}, "Export, snapshot: lists invisible entries.");
+    add({QStringLiteral("search")}, "Export, snapshot: only names that hold the terms of TEXT.",
+        QStringLiteral("TEXT"));
+    add({QStringLiteral("size")}, "Snapshot: W x H points (1000x700 unless given).",
+        QStringLiteral("WxH"));
+    add({QStringLiteral("scale")}, "Snapshot: device pixels a point, 0.5 to 4 (1 unless given).",
+        QStringLiteral("F"));
+    add({QStringLiteral("x-axis")}, "Snapshot: created, changed or size across.",
+        QStringLiteral("AXIS"));
+    add({QStringLiteral("dot-size")}, "Snapshot: uniform dots, or dots by size.",
+        QStringLiteral("KIND"));
+    // What QApplication takes out of the arguments before a window session reads them.
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "session", "display", "style", "stylesheet"}) {
+        QCommandLineOption qt(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    for (const char* name : {"reverse", "widgetcount"}) {
+        QCommandLineOption qt(QString::fromLatin1(name));
+        qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(qt);
+    }
+    parser.addPositionalArgument(QStringLiteral("FOLDER"),
+                                 tr("Folders to show, each in a window of its own."),
+                                 QStringLiteral("[FOLDER...]"));
+}
+
 } // namespace
 
 namespace CommandLine {
 
-QList<QByteArray> process(const QCoreApplication& app, int argc, const char* const* argv)
+Request parse(int argc, const char* const* argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    describe(parser);
+    const bool parsed = parser.parse(arguments);
+    Request request;
+    if (parser.isSet(QStringLiteral("help"))) {
+        request.mode = Mode::Help;
+        return request;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        request.mode = Mode::Version;
+        return request;
+    }
+    const bool exporting = parser.isSet(QStringLiteral("export"));
+    const bool snapshot = parser.isSet(QStringLiteral("snapshot"));
+    if (exporting && snapshot) {
+        request.error = tr("--export and --snapshot cannot be used together");
+        return request;
+    }
+    if (exporting || snapshot) {
+        // The mode reads its arguments again as bytes and says what it expects of them.
+        request.mode = exporting ? Mode::Export : Mode::Snapshot;
+        return request;
+    }
+    if (!parsed) {
+        request.error = parser.errorText().replace(QLatin1Char('\n'), QStringLiteral("; "));
+        return request;
+    }
+    for (const QString& name : scanOptions + snapshotOptions) {
+        if (!parser.isSet(name))
+            continue;
+        request.error = snapshotOptions.contains(name)
+                            ? tr("--%1 is an option of --snapshot").arg(name)
+                            : tr("--%1 is an option of --export and --snapshot").arg(name);
+        return request;
+    }
+    return request;
+}
+
+QString helpText(const QString& programName)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "CommandLine",
-        "Shows the entries of folders as scatter plots, one window per folder.\n\n"
-        "Without a display: nerid --export FILE [--subfolders] [--folders] [--invisibles]\n"
-        "[--search TEXT] FOLDER writes a folder's entries as CSV (- for standard output)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.addPositionalArgument(
-        QStringLiteral("folders"),
-        QCoreApplication::translate("CommandLine", "Folders to show, each in a window."),
-        QStringLiteral("[FOLDER...]"));
-    parser.process(app);
-    return openRequestPaths(positionalArguments(argc, argv),
-                            QFile::encodeName(QDir::currentPath()));
+    describe(parser);
+    QString text = parser.helpText();
+    // The parser names the program as it was started; the manual page's name reads better.
+    if (!programName.isEmpty()) {
+        const qsizetype space = text.indexOf(QLatin1Char(' '), 7);
+        if (text.startsWith(QLatin1String("Usage: ")) && space > 0)
+            text.replace(7, space - 7, programName);
+    }
+    return text + tr("\nExit status:\n"
+                     "  0  success\n"
+                     "  1  --export or --snapshot: the folder could not be read, or the file\n"
+                     "     could not be written\n"
+                     "  2  the command line is not understood\n");
+}
+
+int usageError(const QString& error)
+{
+    std::fprintf(stderr, "nerid: %s (nerid --help lists the options)\n", qPrintable(error));
+    return BadUsage;
 }
 
 QList<QByteArray> positionalArguments(int argc, const char* const* argv)

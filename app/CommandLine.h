@@ -5,16 +5,46 @@
 #include <QString>
 #include <QStringList>
 
-class QCoreApplication;
-
-// The command line of a window session: `nerid [FOLDER...]`, with --help and --version.
+// The command line of every mode: `nerid [FOLDER...]` opens windows; --export
+// and --snapshot write a folder's entries or plot and exit; --help and --version print and exit.
+// One parser describes them all, and it needs no application object, so that the modes that
+// need no display never connect to one.
 namespace CommandLine {
 
-// Parses the application's arguments; --help, --version and a bad option print and exit.
-// Returns the folders as absolute paths, in order. argc and argv are what the application left
-// of main's (its own options taken out): the folders keep their exact bytes from there, since
-// QCoreApplication::arguments() has decoded them.
-QList<QByteArray> process(const QCoreApplication& app, int argc, const char* const* argv);
+enum class Mode
+{
+    Window,
+    Help,
+    Version,
+    Export,
+    Snapshot,
+};
+
+// Exit statuses of the program, as --help and the manual page list them.
+enum Status
+{
+    Success = 0,
+    Failure = 1,  // --export or --snapshot: the folder could not be read or the file written
+    BadUsage = 2, // the command line is not understood
+};
+
+struct Request
+{
+    Mode mode = Mode::Window;
+    // Why the command line is not understood; empty when it is. A mode's own options are
+    // checked by that mode (Export::run, Snapshot::run), which says what it expects.
+    QString error;
+};
+
+// Reads main's arguments. --help and --version win over everything else (`--export - --help`
+// is a request for help).
+Request parse(int argc, const char* const* argv);
+
+// The text of --help: every mode with its options, and the exit statuses.
+QString helpText(const QString& programName);
+
+// Prints "nerid: ERROR" and where to look on stderr; returns BadUsage.
+int usageError(const QString& error);
 
 // The arguments that are not options, as bytes: those not starting with "-" ("-" itself is
 // one) and everything after "--". No option of the window session takes a value.

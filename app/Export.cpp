@@ -385,22 +385,25 @@ void writeCsv(Output& out, const VOK_FileList& files)
 
 } // namespace
 
-bool Export::isRequested(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            return false;
-        if (std::strcmp(argv[i], "--export") == 0 || std::strncmp(argv[i], "--export=", 9) == 0)
-            return true;
-    }
-    return false;
-}
-
 int Export::run(int argc, char** argv)
 {
     Request request;
     if (const std::string error = parse(argc, argv, request); !error.empty())
         return usageError(error);
+
+    VOK_DataRepresentation rep;
+    rep.adopt(VOK_DataRepresentation::scanPath(request.folder, request.options));
+    const VOK_ScanResult& result = rep.lastResult();
+    // A failed run leaves the file as it was: the folder is read before the file is opened.
+    if (!result.folderReadable) {
+        std::fprintf(stderr, "nerid: cannot read %s: %s\n", request.folder.constData(),
+                     std::strerror(result.folderError));
+        return 1;
+    }
+    if (result.unreadableFolders > 0)
+        std::fprintf(stderr, "nerid: %d folder%s below %s could not be read\n",
+                     result.unreadableFolders, result.unreadableFolders == 1 ? "" : "s",
+                     request.folder.constData());
 
     const bool toStdout = request.file == "-";
     const int fd = toStdout ? STDOUT_FILENO
@@ -411,18 +414,6 @@ int Export::run(int argc, char** argv)
                      std::strerror(errno));
         return 1;
     }
-
-    VOK_DataRepresentation rep;
-    rep.adopt(VOK_DataRepresentation::scanPath(request.folder, request.options));
-    const VOK_ScanResult& result = rep.lastResult();
-    // The list stays as the plot would show it; what could not be read is said here only.
-    if (!result.folderReadable)
-        std::fprintf(stderr, "nerid: cannot read %s: %s\n", request.folder.constData(),
-                     std::strerror(result.folderError));
-    if (result.unreadableFolders > 0)
-        std::fprintf(stderr, "nerid: %d folder%s below %s could not be read\n",
-                     result.unreadableFolders, result.unreadableFolders == 1 ? "" : "s",
-                     request.folder.constData());
 
     VOK_FileList filtered;
     if (request.hasSearch)

@@ -109,14 +109,6 @@ int parse(int argc, char** argv, Options& o)
 
 } // namespace
 
-bool Snapshot::isRequested(int argc, char** argv)
-{
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--snapshot") == 0)
-            return true;
-    return false;
-}
-
 int Snapshot::run(int argc, char** argv)
 {
     Options o;
@@ -132,11 +124,12 @@ int Snapshot::run(int argc, char** argv)
     VOK_DataRepresentation scanner;
     const QString folder = QFileInfo(o.folder).absoluteFilePath();
     scanner.adopt(VOK_DataRepresentation::scan(folder, o.scan));
-    // The picture is drawn all the same, as the window would show it; the reason is said here.
     const VOK_ScanResult& scanned = scanner.lastResult();
-    if (!scanned.folderReadable)
+    if (!scanned.folderReadable) {
         std::fprintf(stderr, "nerid: cannot read %s: %s\n", QFile::encodeName(folder).constData(),
                      std::strerror(scanned.folderError));
+        return 1;
+    }
 
     VOK_NeridController document;
     document.objects() =

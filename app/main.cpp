@@ -7,15 +7,35 @@
 #include "platform/NotificationCenter.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QIcon>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    // The display-less modes run before any GUI exists.
-    if (Export::isRequested(argc, argv))
+    // The command line is read before any application object exists: only the window session
+    // connects to a display.
+    const CommandLine::Request request = CommandLine::parse(argc, argv);
+    switch (request.mode) {
+    case CommandLine::Mode::Help: {
+        QCoreApplication app(argc, argv);
+        std::fputs(qPrintable(CommandLine::helpText(QStringLiteral("nerid"))), stdout);
+        return CommandLine::Success;
+    }
+    case CommandLine::Mode::Version:
+        std::printf("nerid %s\n", NERID_VERSION);
+        return CommandLine::Success;
+    case CommandLine::Mode::Export:
         return Export::run(argc, argv);
-    if (Snapshot::isRequested(argc, argv))
+    case CommandLine::Mode::Snapshot:
         return Snapshot::run(argc, argv);
+    case CommandLine::Mode::Window:
+        break;
+    }
+    if (!request.error.isEmpty())
+        return CommandLine::usageError(request.error);
 
     Q_INIT_RESOURCE(nerid);
     QApplication app(argc, argv);
@@ -29,7 +49,10 @@ int main(int argc, char** argv)
     // The controller quits when the last document closes, not when some panel is left.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const QList<QByteArray> folders = CommandLine::process(app, argc, argv);
+    // QApplication has taken its own options out of argc and argv; the folders keep their exact
+    // bytes from there, since QCoreApplication::arguments() has decoded them.
+    const QList<QByteArray> folders = CommandLine::openRequestPaths(
+        CommandLine::positionalArguments(argc, argv), QFile::encodeName(QDir::currentPath()));
 
     NotificationCenter::defaultCenter().installWindowNotifications();
     int result = 0;

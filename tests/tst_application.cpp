@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -239,25 +240,67 @@ private Q_SLOTS:
         QVERIFY(RecentDocuments::shared().paths().isEmpty());
     }
 
+    // Every mode but the window session runs without a display; --help and --version win over
+    // the rest of the line, and a line that is not understood exits 2 with one line saying why.
     void commandLineOfTheProgram_data()
     {
-        QTest::addColumn<QString>("option");
-        QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("version") << "--version" << QByteArray("nerid " NERID_VERSION);
-        QTest::newRow("help") << "--help" << QByteArray("[FOLDER...]");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArrayList>("expected"); // in stdout for 0, else in stderr
+        const QString png = m_tmp.path() + QStringLiteral("/cli.png");
+        const QByteArrayList help{"[FOLDER...]",
+                                  "--export <FILE>",
+                                  "--snapshot <FILE.png>",
+                                  "--size <WxH>",
+                                  "--search <TEXT>",
+                                  "Exit status:",
+                                  "  2  the command line is not understood"};
+        QTest::newRow("version") << QStringList{"--version"} << 0
+                                 << QByteArrayList{"nerid " NERID_VERSION "\n"};
+        QTest::newRow("help") << QStringList{"--help"} << 0 << help;
+        QTest::newRow("help after an export")
+            << QStringList{"--export", "-", "--help"} << 0 << help;
+        QTest::newRow("-h among folders") << QStringList{m_one, "-h"} << 0 << help;
+        QTest::newRow("export") << QStringList{"--export", "-", m_two} << 0
+                                << QByteArrayList{"name,path,", "/two/y,"};
+        QTest::newRow("snapshot") << QStringList{"--snapshot", png, m_two} << 0 << QByteArrayList{};
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus", m_one} << 2 << QByteArrayList{"nerid: ", "bogus"};
+        QTest::newRow("snapshot option in a window session")
+            << QStringList{"--size", "9x9", m_one} << 2
+            << QByteArrayList{"nerid: --size is an option of --snapshot"};
+        QTest::newRow("export and snapshot")
+            << QStringList{"--export", "-", "--snapshot", png, m_one} << 2
+            << QByteArrayList{"nerid: --export and --snapshot cannot be used together"};
     }
 
     void commandLineOfTheProgram()
     {
-        QFETCH(QString, option);
-        QFETCH(QByteArray, expected);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QByteArrayList, expected);
         QProcess nerid;
-        nerid.setProcessChannelMode(QProcess::MergedChannels);
-        nerid.start(QStringLiteral(NERID_BINARY), {option});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        nerid.setProcessEnvironment(env);
+        nerid.start(QStringLiteral(NERID_BINARY), arguments);
         QVERIFY(nerid.waitForFinished(30000));
         QCOMPARE(nerid.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(nerid.exitCode(), 0);
-        QVERIFY2(nerid.readAll().contains(expected), expected.constData());
+        const QByteArray out = nerid.readAllStandardOutput();
+        const QByteArray err = nerid.readAllStandardError();
+        QVERIFY2(nerid.exitCode() == status, err.constData());
+        const QByteArray& said = status == 0 ? out : err;
+        for (const QByteArray& text : expected)
+            QVERIFY2(said.contains(text), text.constData());
+        if (status != 0) {
+            QVERIFY(out.isEmpty());
+            QCOMPARE(err.count('\n'), 1);
+        }
+        if (arguments.contains(QStringLiteral("--snapshot")) && status == 0) {
+            QVERIFY(!QImage(arguments[1]).isNull());
+            QFile::remove(arguments[1]);
+        }
     }
 
     void openPanel_data()

@@ -166,14 +166,25 @@ private Q_SLOTS:
         QTest::newRow("missing") << m_tmp.path() + QStringLiteral("/missing");
         QTest::newRow("plain file") << m_tmp.path() + QStringLiteral("/list/plain.txt");
     }
+    // A folder that cannot be read fails with one line saying why, and a file named for the
+    // export is left as it was.
     void unreadablePaths()
     {
         QFETCH(QString, folder);
         const Run r = run({QStringLiteral("--export"), QStringLiteral("-"), folder});
-        QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, Header);
-        QCOMPARE(messages(r.err).size(), 1);
-        QVERIFY(r.err.contains("files count: 0"));
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        const QList<QByteArray> said = messages(r.err);
+        QCOMPARE(said.size(), 1);
+        QVERIFY(said[0].startsWith(
+            QByteArray("nerid: cannot read " + QFile::encodeName(folder) + ": ")));
+
+        const QString kept = m_tmp.path() + QStringLiteral("/kept.csv");
+        NeridTest::makeFile(m_tmp.path(), QStringLiteral("kept.csv"), "before");
+        QCOMPARE(run({QStringLiteral("--export"), kept, folder}).exitCode, 1);
+        QFile file(kept);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("before"));
     }
 
     void badCommandLine_data()
@@ -231,8 +242,8 @@ private Q_SLOTS:
                  QList<QByteArray>{"nerid: 1 folder below " + QFile::encodeName(root) +
                                    " could not be read"});
 
-        QCOMPARE(top.exitCode, 0);
-        QCOMPARE(top.out, Header);
+        QCOMPARE(top.exitCode, 1);
+        QVERIFY(top.out.isEmpty());
         QCOMPARE(messages(top.err),
                  QList<QByteArray>{"nerid: cannot read " + locked + ": Permission denied"});
     }

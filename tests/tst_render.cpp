@@ -189,22 +189,23 @@ private Q_SLOTS:
         QVERIFY(nerid.readAllStandardError().contains("usage: nerid --snapshot"));
     }
 
-    // A folder that cannot be read draws as an empty one and stderr says why; a file that
-    // cannot be written fails.
+    // A folder that cannot be read fails, draws nothing and says why in one line; so does a
+    // file that cannot be written.
     void unreadableAndUnwritable()
     {
         QTemporaryDir dir;
         const QString gone = dir.path() + QStringLiteral("/gone");
-        const QImage image = snapshot(gone);
-        QVERIFY(!image.isNull());
         QProcess why;
         why.start(QStringLiteral(NERID_BINARY),
                   {"--snapshot", dir.path() + QStringLiteral("/out.png"), gone});
         QVERIFY(why.waitForFinished(60000));
-        QCOMPARE(why.exitCode(), 0);
+        QCOMPARE(why.exitCode(), 1);
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/out.png")));
         const QByteArray message =
             "nerid: cannot read " + QFile::encodeName(gone) + ": No such file or directory\n";
-        QVERIFY(why.readAllStandardError().contains(message));
+        const QByteArray said = why.readAllStandardError();
+        QVERIFY2(said.contains(message), said.constData());
+        QCOMPARE(said.count("nerid: "), 1);
         QProcess nerid;
         nerid.start(QStringLiteral(NERID_BINARY),
                     {"--snapshot", dir.path() + QStringLiteral("/no/such/out.png"), dir.path()});
