@@ -7,6 +7,7 @@
 #include "document/VOK_NeridController.h"
 
 #include "platform/Log.h"
+#include "platform/WorkerPool.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
 
@@ -20,7 +21,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <thread>
 
 namespace {
 
@@ -88,23 +88,12 @@ struct SortLess
     }
 };
 
-// Below this the threads cost more than they save.
-constexpr std::size_t ParallelSortFrom = 65536;
+// Below this the helpers cost more than they save.
+constexpr std::size_t ParallelFrom = 65536;
 
-// Runs part(from, to, chunk) over [0, n) in up to 8 chunks, chunk c from n × c / chunks, on
-// helper threads when n is large; returns the number of chunks once all of them are done.
 template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
 {
-    std::size_t chunks = 1;
-    if (n >= ParallelSortFrom)
-        chunks = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<std::thread> helpers;
-    for (std::size_t c = 1; c < chunks; ++c)
-        helpers.emplace_back(part, n * c / chunks, n * (c + 1) / chunks, c);
-    part(0, n / chunks, 0);
-    for (std::thread& t : helpers)
-        t.join();
-    return chunks;
+    return WorkerPool::shared().parallelFor(n, part, ParallelFrom);
 }
 
 } // namespace
@@ -123,7 +112,7 @@ void VOK_NeridController::sortByName()
     for (std::size_t i = 0; i < n; ++i)
         m_orderedFor[i] = m_fileArray[i].get();
 
-    // Keys are made and chunks sorted on helper threads that only read the records; the main
+    // Keys are made and chunks sorted on the pool's helpers that only read the records; the main
     // thread waits for them, so nothing changes the records meanwhile.
     std::vector<QString> keys(n);
     std::vector<SortItem> items(n);
@@ -138,19 +127,18 @@ void VOK_NeridController::sortByName()
     // The chunks' bounds as parallelFor drew them.
     std::vector<std::size_t> bounds(chunks + 1);
     for (std::size_t c = 0; c <= chunks; ++c)
-        bounds[c] = n * c / chunks;
+        bounds[c] = WorkerPool::chunkBegin(n, c, chunks);
     // Merge neighbouring runs, pairs of them in parallel, until one is left.
     for (std::size_t width = 1; width < chunks; width *= 2) {
-        std::vector<std::thread> helpers;
-        for (std::size_t c = 0; c + width < chunks; c += 2 * width) {
+        const std::size_t pairs = (chunks - width + 2 * width - 1) / (2 * width);
+        WorkerPool::shared().run(pairs, [&](std::size_t p) {
+            const std::size_t c = p * 2 * width;
             const auto first = items.begin() + std::ptrdiff_t(bounds[c]);
             const auto middle = items.begin() + std::ptrdiff_t(bounds[c + width]);
             const auto last =
                 items.begin() + std::ptrdiff_t(bounds[std::min(c + 2 * width, chunks)]);
-            helpers.emplace_back([=] { std::inplace_merge(first, middle, last, less); });
-        }
-        for (std::thread& t : helpers)
-            t.join();
+            std::inplace_merge(first, middle, last, less);
+        });
     }
 
     m_nameOrder.resize(n);

@@ -5,18 +5,16 @@
 // where the result becomes the scanner's list and the document's list is refilled and laid
 // out. A frame or paint therefore sees the old list or the new one, never half of one.
 //
-// The worker never calls into Qt to post: Debian's Qt locks its event queue with futexes that
-// ThreadSanitizer cannot see, so every post from a worker would be reported. It writes to an
-// eventfd instead, which the main thread watches with a QSocketNotifier.
+// The worker hands its result over through the MainThreadQueue, which ThreadSanitizer can see.
 
 #include "document/VOK_NeridController.h"
 
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
+#include "platform/MainThreadQueue.h"
 #include "view/VOK_KelView.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -24,7 +22,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,9 +30,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 // Shared by the document and its worker. The worker reads dir and options, set before it
@@ -56,12 +51,13 @@ struct VOK_NeridController::LoadJob
 
 namespace {
 
-// Every load worker of the application, so that the program (and a test) can wait for them,
-// and the queue of calls they leave for the main thread. Made and driven on the main thread.
+// Every load worker of the application, so that the program (and a test) can wait for them.
+// Made and driven on the main thread; a worker's last call reaches it through the
+// MainThreadQueue.
 class Workers
 {
 public:
-    using Call = std::function<void()>;
+    using Call = MainThreadQueue::Call;
 
     static Workers& instance()
     {
@@ -73,23 +69,21 @@ public:
     void start(std::function<Call()> body)
     {
         reap();
+        MainThreadQueue& queue = MainThreadQueue::instance(); // made here, on the main thread
         std::lock_guard lock(m_mutex);
         const quint64 id = m_nextId++;
-        m_threads.emplace(id, std::thread([this, id, body = std::move(body)]() mutable {
+        m_threads.emplace(id, std::thread([this, id, &queue, body = std::move(body)]() mutable {
                               Call call = body();
                               body = nullptr; // what it captured goes on this thread
                               {
                                   std::lock_guard done(m_mutex);
                                   m_done.push_back(id);
+                              }
+                              queue.post([this, call = std::move(call)] {
                                   if (call)
-                                      m_calls.push_back(std::move(call));
-                              }
-                              const std::uint64_t one = 1;
-                              if (m_wake >= 0) {
-                                  // Fails only when the counter is full, which wakes as well.
-                                  const ssize_t written = ::write(m_wake, &one, sizeof one);
-                                  Q_UNUSED(written)
-                              }
+                                      call(); // may start the next load
+                                  reap();
+                              });
                           }));
     }
 
@@ -106,38 +100,7 @@ public:
     }
 
 private:
-    Workers() : m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    {
-        QObject* app = QCoreApplication::instance();
-        if (m_wake >= 0) {
-            auto* notifier = new QSocketNotifier(m_wake, QSocketNotifier::Read, app);
-            QObject::connect(notifier, &QSocketNotifier::activated, notifier,
-                             [this] { deliver(); });
-        } else {
-            // Out of file descriptors: look for finished loads now and then.
-            auto* poll = new QTimer(app);
-            QObject::connect(poll, &QTimer::timeout, poll, [this] { deliver(); });
-            poll->start(20);
-        }
-    }
-
-    void deliver()
-    {
-        std::uint64_t count = 0;
-        if (m_wake >= 0) {
-            // Nothing to read is no failure: the calls are taken below all the same.
-            const ssize_t got = ::read(m_wake, &count, sizeof count);
-            Q_UNUSED(got)
-        }
-        std::vector<Call> calls;
-        {
-            std::lock_guard lock(m_mutex);
-            calls.swap(m_calls);
-        }
-        for (Call& call : calls)
-            call(); // may start the next load
-        reap();
-    }
+    Workers() = default;
 
     // Joins the workers that have ended; they keep no resources afterwards.
     void reap()
@@ -158,11 +121,9 @@ private:
             t.join();
     }
 
-    const int m_wake; // eventfd: a worker left calls in m_calls; -1 when none could be made
     std::mutex m_mutex;
     std::map<quint64, std::thread> m_threads;
     std::vector<quint64> m_done;
-    std::vector<Call> m_calls;
     quint64 m_nextId = 1;
 };
 
