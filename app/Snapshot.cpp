@@ -2,6 +2,7 @@
 
 #include "document/VOK_NeridController.h"
 #include "model/VOK_DataRepresentation.h"
+#include "platform/UserDefaults.h"
 #include "view/VOK_KelView.h"
 #include "view/VOK_ScrollView.h"
 
@@ -131,7 +132,9 @@ int Snapshot::run(int argc, char** argv)
         return 1;
     }
 
-    VOK_NeridController document;
+    VOK_NeridController document; // reads the defaults
+    if (const QString problem = UserDefaults::takeProblem(); !problem.isEmpty())
+        std::fprintf(stderr, "nerid: %s\n", problem.toLocal8Bit().constData());
     document.objects() =
         o.search.isNull() ? scanner.fileArray() : scanner.fileArrayByNameFilter(o.search, false);
     document.setXValueIndex(o.xAxis);

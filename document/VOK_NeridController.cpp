@@ -125,6 +125,7 @@ void VOK_NeridController::makeWindowControllers()
     m_progressIndicator = ui.progressIndicator;
     m_progressField = ui.progressField;
     m_loadProblemField = ui.loadProblemField;
+    m_noticeField = ui.noticeField;
     m_flipXButton = ui.flipXButton;
     m_flipYButton = ui.flipYButton;
     m_lockButton = ui.lockButton;
@@ -149,6 +150,10 @@ void VOK_NeridController::makeWindowControllers()
 
     windowControllerDidLoadNib();
     connectControls();
+    // Said once, in the first window, however many windows follow.
+    const QString settingsProblem = UserDefaults::takeProblem();
+    if (!settingsProblem.isEmpty())
+        showNotice(settingsProblem);
 }
 
 void VOK_NeridController::setStopButtonDelay(int milliseconds)

@@ -79,6 +79,10 @@ public:
     // The text beside the count after a load: why the folder or folders below it could not be
     // read; empty when all was read.
     QString loadProblem() const;
+    // The text in the bottom bar that says what a command could not do (that entries cannot be
+    // opened); empty when there is none.
+    QString notice() const { return m_notice; }
+    void showNotice(const QString& text);
 
     // The drawer's lock check box and View > Lock Dots: freezes the plot's dots.
     void lock(bool on);
@@ -323,6 +327,7 @@ private:
     QStringList m_recentSearches;
     QLabel* m_progressField = nullptr;
     QLabel* m_loadProblemField = nullptr;
+    QLabel* m_noticeField = nullptr; // what the last command could not do; hidden when empty
     QCheckBox* m_flipXButton = nullptr;
     QCheckBox* m_flipYButton = nullptr;
     QCheckBox* m_lockButton = nullptr;
@@ -345,6 +350,7 @@ private:
     // filter with the text and the selection flag, lay out, redraw
     void applyFilter(const QString& text, bool selection);
     QString m_searchText; // the text last filtered by, for a document without a window
+    QString m_notice;
 
     // --- Panels (private) ---
 };

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -122,9 +123,38 @@ void VOK_NeridController::openFiles()
     if (selected.size() > std::size_t(OpenWithoutAsking) &&
         !openConfirmation()(m_window, int(selected.size())))
         return;
+    // A named pipe, a socket or a device would block or never end the application given it.
+    QString refusedName, refusedReason;
+    int refused = 0;
     for (const VOK_FilePtr& record : selected) {
-        Workspace::openFile(record->pathBytes(), record->isFolder());
+        const QByteArray path = record->pathBytes();
+        const QString reason = Workspace::cannotOpenReason(path, record->mode());
+        if (!reason.isEmpty()) {
+            if (refused++ == 0) {
+                refusedName = record->name();
+                refusedReason = reason;
+            }
+            continue;
+        }
+        Workspace::openFile(path, record->isFolder(), record->mode());
         Log::log("open: %@", record->path());
+    }
+    if (refused == 1)
+        showNotice(tr("\u201c%1\u201d cannot be opened: it is %2").arg(refusedName, refusedReason));
+    else if (refused > 1)
+        showNotice(tr("%1 entries cannot be opened: named pipes, sockets and devices go to no "
+                      "application")
+                       .arg(refused));
+    else
+        showNotice(QString());
+}
+
+void VOK_NeridController::showNotice(const QString& text)
+{
+    m_notice = text;
+    if (m_noticeField) {
+        m_noticeField->setText(text);
+        m_noticeField->setVisible(!text.isEmpty());
     }
 }
 

@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <optional>
+#include <sys/stat.h>
 
 namespace Workspace {
 
@@ -151,9 +153,32 @@ void setOpener(Opener o)
     opener() = std::move(o);
 }
 
-bool openFile(const QByteArray& pathBytes, bool folder)
+QString cannotOpenReason(const QByteArray& pathBytes, std::uint32_t knownMode)
 {
-    if (pathBytes.isEmpty())
+    struct stat st;
+    std::uint32_t mode = knownMode;
+    if (::stat(pathBytes.constData(), &st) == 0) {
+        mode = st.st_mode;
+    } else if (errno == ENOENT && ::lstat(pathBytes.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return QCoreApplication::translate("Workspace", "a link to nothing");
+    }
+    switch (mode & S_IFMT) {
+    case S_IFIFO:
+        return QCoreApplication::translate("Workspace", "a named pipe");
+    case S_IFSOCK:
+        return QCoreApplication::translate("Workspace", "a socket");
+    case S_IFCHR:
+        return QCoreApplication::translate("Workspace", "a character device");
+    case S_IFBLK:
+        return QCoreApplication::translate("Workspace", "a block device");
+    default: // a regular file, a folder, or not known: the opener says what it can do
+        return {};
+    }
+}
+
+bool openFile(const QByteArray& pathBytes, bool folder, std::uint32_t knownMode)
+{
+    if (pathBytes.isEmpty() || !cannotOpenReason(pathBytes, knownMode).isEmpty())
         return false;
     const QUrl url = fileUrl(pathBytes);
     if (opener())

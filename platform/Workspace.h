@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
 #include <functional>
 
 // The desktop's workspace: opening entries with their default applications. Main thread.
@@ -16,10 +17,17 @@ QUrl fileUrl(const QByteArray& pathBytes);
 // The path bytes of a local file URL (the inverse of fileUrl); empty for any other URL.
 QByteArray pathBytes(const QUrl& url);
 
+// Why the entry must not go to an opener, as a phrase ("a named pipe"); empty when it may. Only
+// regular files, folders and links to them may: an application handed a named pipe, a socket
+// or a device blocks on it or reads it without end. The entry is examined now, following links;
+// knownMode (the st_mode a scan saw, 0 when unknown) decides when it cannot be examined.
+QString cannotOpenReason(const QByteArray& pathBytes, std::uint32_t knownMode = 0);
+
 // Asks the desktop to open the entry: a folder is shown by the file manager, anything else goes
-// to its default application. Never through a shell. False when the request could not be made;
-// whether the application then manages to open the entry is not known.
-bool openFile(const QByteArray& pathBytes, bool folder);
+// to its default application. Never through a shell. False when the request could not be made
+// or the entry must not be opened (cannotOpenReason); whether the application then manages to
+// open the entry is not known.
+bool openFile(const QByteArray& pathBytes, bool folder, std::uint32_t knownMode = 0);
 
 // What openFile hands its request to. Tests replace it; an empty function restores the desktop's.
 using Opener = std::function<bool(const QUrl& url, bool folder)>;

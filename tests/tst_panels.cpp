@@ -1,4 +1,5 @@
 #include "document/VOK_NeridController.h"
+#include "model/VOK_DataRepresentation.h"
 #include "panels/VOK_DisplaySettingsController.h"
 #include "panels/VOK_FileInfoController.h"
 #include "platform/IconProvider.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 // ctest-labels: threads
 
@@ -262,6 +265,131 @@ private Q_SLOTS:
         QVERIFY(urls.isEmpty());
         QVERIFY(linesStartingWith(capture, QStringLiteral("open: ")).isEmpty());
         list.clear();
+    }
+
+    // Only regular files, folders and links to them reach the opener; the others are named in
+    // the window and can still be shown in the file manager.
+    void specialEntriesAreNotOpened_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("notice"); // empty: handed to the opener
+        QTest::newRow("regular file") << "file"
+                                      << "";
+        QTest::newRow("folder") << "folder"
+                                << "";
+        QTest::newRow("link to a file") << "link to file"
+                                        << "";
+        QTest::newRow("link to a folder") << "link to folder"
+                                          << "";
+        QTest::newRow("named pipe") << "fifo"
+                                    << "\u201centry\u201d cannot be opened: it is a named pipe";
+        QTest::newRow("link to a named pipe")
+            << "link to fifo"
+            << "\u201centry\u201d cannot be opened: it is a named pipe";
+        QTest::newRow("socket") << "socket"
+                                << "\u201centry\u201d cannot be opened: it is a socket";
+        QTest::newRow("link to a character device")
+            << "link to /dev/null"
+            << "\u201centry\u201d cannot be opened: it is a character device";
+        QTest::newRow("character device")
+            << "chr"
+            << "\u201centry\u201d cannot be opened: it is a character device";
+        QTest::newRow("block device") << "blk"
+                                      << "\u201centry\u201d cannot be opened: it is a block device";
+        QTest::newRow("link to nothing")
+            << "dangling"
+            << "\u201centry\u201d cannot be opened: it is a link to nothing";
+    }
+    void specialEntriesAreNotOpened()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        const QByteArray entry = QFile::encodeName(dir.path()) + "/entry";
+        const QByteArray target = QFile::encodeName(dir.path()) + "/.target";
+        int made = 0;
+        if (kind == "file" || kind == "link to file")
+            NeridTest::makeFile(dir.path(), kind == "file" ? "entry" : ".target");
+        else if (kind == "folder" || kind == "link to folder")
+            made = ::mkdir(kind == "folder" ? entry.constData() : target.constData(), 0755);
+        else if (kind == "fifo" || kind == "link to fifo")
+            made = ::mkfifo(kind == "fifo" ? entry.constData() : target.constData(), 0644);
+        else if (kind == "socket")
+            made = NeridTest::makeSocket(entry) ? 0 : -1;
+        else if (kind == "chr" || kind == "blk")
+            made = ::mknod(entry.constData(), (kind == "chr" ? S_IFCHR : S_IFBLK) | 0600,
+                           kind == "chr" ? makedev(1, 3) : makedev(7, 0));
+        if (kind.startsWith("link to"))
+            made = ::symlink(kind == "link to /dev/null" ? "/dev/null" : target.constData(),
+                             entry.constData());
+        else if (kind == "dangling")
+            made = ::symlink("nothing here", entry.constData());
+        if (made != 0 && (kind == "chr" || kind == "blk"))
+            QSKIP("making a device needs root");
+        QCOMPARE(made, 0);
+
+        VOK_DataRepresentation rep;
+        rep.adopt(
+            VOK_DataRepresentation::scanPath(QFile::encodeName(dir.path()), {false, false, true}));
+        VOK_NeridController doc;
+        doc.makeWindowControllers();
+        doc.objects() = rep.lastResult().files;
+        QCOMPARE(doc.objects().size(), std::size_t(1));
+        doc.objects()[0]->setSelected(1);
+        QList<QUrl> opened, shown;
+        Workspace::setOpener([&](const QUrl& url, bool) {
+            opened.append(url);
+            return true;
+        });
+        Workspace::setRevealer([&](const QList<QUrl>& urls) {
+            shown = urls;
+            return true;
+        });
+        Log::Capture capture;
+        doc.openFiles();
+        const QList<QUrl> entryUrl{Workspace::fileUrl(entry)};
+        QCOMPARE(opened, notice.isEmpty() ? entryUrl : QList<QUrl>());
+        QCOMPARE(linesStartingWith(capture, "open: ").size(), notice.isEmpty() ? 1 : 0);
+        QCOMPARE(doc.notice(), notice);
+        auto* field = doc.window()->findChild<QLabel*>("noticeField");
+        QCOMPARE(field->text(), notice);
+        QCOMPARE(field->isVisibleTo(doc.window()), !notice.isEmpty());
+        // Never handed to the opener by any caller.
+        QCOMPARE(Workspace::openFile(entry, false), notice.isEmpty());
+        doc.showInFileManager();
+        QCOMPARE(shown, entryUrl);
+        doc.objects().clear();
+    }
+
+    void manySpecialEntriesAreCounted()
+    {
+        QTemporaryDir dir;
+        const QByteArray d = QFile::encodeName(dir.path());
+        QCOMPARE(::mkfifo(QByteArray(d + "/a fifo").constData(), 0644), 0);
+        QCOMPARE(::mkfifo(QByteArray(d + "/b fifo").constData(), 0644), 0);
+        QVERIFY(NeridTest::makeSocket(d + "/c socket"));
+        NeridTest::makeFile(dir.path(), "d file");
+        VOK_DataRepresentation rep;
+        rep.adopt(VOK_DataRepresentation::scanPath(d, {false, false, true}));
+        VOK_NeridController doc;
+        doc.objects() = rep.lastResult().files;
+        for (const VOK_FilePtr& f : doc.objects())
+            f->setSelected(1);
+        QList<QUrl> opened;
+        Workspace::setOpener([&](const QUrl& url, bool) {
+            opened.append(url);
+            return true;
+        });
+        doc.openFiles();
+        QCOMPARE(opened, QList<QUrl>{Workspace::fileUrl(d + "/d file")});
+        QCOMPARE(doc.notice(), QStringLiteral("3 entries cannot be opened: named pipes, sockets "
+                                              "and devices go to no application"));
+        // The next open that refuses nothing clears it.
+        for (const VOK_FilePtr& f : doc.objects())
+            f->setSelected(f->name() == "d file");
+        doc.openFiles();
+        QCOMPARE(doc.notice(), QString());
+        doc.objects().clear();
     }
 
     void openingManyEntriesAsksFirst_data()

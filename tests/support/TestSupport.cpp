@@ -6,8 +6,11 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace NeridTest {
@@ -28,6 +31,21 @@ QString makeFolder(const QString& root, const QString& relative)
     const QString path = root + QLatin1Char('/') + relative;
     QDir().mkpath(path);
     return path;
+}
+
+bool makeSocket(const QByteArray& path)
+{
+    sockaddr_un address{};
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
 }
 
 QString makeFile(const QString& root, const QString& relative, const QByteArray& contents)

@@ -16,6 +16,8 @@ void isolateSettings();
 // Creates a file (and its parent folders) below root with the given contents; returns its path.
 QString makeFile(const QString& root, const QString& relative, const QByteArray& contents = {});
 QString makeFolder(const QString& root, const QString& relative);
+// A Unix socket bound at path (left behind when the descriptor closes); false when none could be.
+bool makeSocket(const QByteArray& path);
 // Sets access and modification times (seconds since 1970) of path itself, not following links.
 void setTimes(const QString& path, double secondsSince1970);
 
