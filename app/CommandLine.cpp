@@ -43,7 +43,8 @@ void describe(QCommandLineParser& parser)
     // "-platform xcb" and the other options of Qt's windows read as the long options they are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        tr("Shows the entries of folders as scatter plots, one window per folder.\n\n"
+        tr("Shows the entries of folders as scatter plots, one window per folder. Folders\n"
+           "given while Nerid runs open in the running instance.\n\n"
            "Without a display:\n"
            "  nerid --export FILE [--subfolders] [--folders] [--invisibles] [--search TEXT] "
            "FOLDER\n"
@@ -58,6 +59,8 @@ void describe(QCommandLineParser& parser)
     };
     add({QStringLiteral("h"), QStringLiteral("help")}, "Shows this help and exits.");
     add({QStringLiteral("v"), QStringLiteral("version")}, "Shows the version and exits.");
+    add({QStringLiteral("new-instance")},
+        "Opens the folders in a process of their own, not in the running one.");
     add({QStringLiteral("export")}, "Writes the folder's entries as CSV to FILE and exits.",
         QStringLiteral("FILE"));
     add({QStringLiteral("snapshot")}, "Draws the folder's plot into a PNG file and exits.",
@@ -129,6 +132,7 @@ Request parse(int argc, const char* const* argv)
         request.error = parser.errorText().replace(QLatin1Char('\n'), QStringLiteral("; "));
         return request;
     }
+    request.newInstance = parser.isSet(QStringLiteral("new-instance"));
     for (const QString& name : scanOptions + snapshotOptions) {
         if (!parser.isSet(name))
             continue;
@@ -152,7 +156,7 @@ QString helpText(const QString& programName)
             text.replace(7, space - 7, programName);
     }
     return text + tr("\nExit status:\n"
-                     "  0  success\n"
+                     "  0  success; or the folders were handed to the running instance\n"
                      "  1  --export or --snapshot: the folder could not be read, or the file\n"
                      "     could not be written\n"
                      "  2  the command line is not understood\n");

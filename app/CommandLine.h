@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-// The command line of every mode: `nerid [FOLDER...]` opens windows; --export
+// The command line of every mode: `nerid [--new-instance] [FOLDER...]` opens windows; --export
 // and --snapshot write a folder's entries or plot and exit; --help and --version print and exit.
 // One parser describes them all, and it needs no application object, so that the modes that
 // need no display never connect to one.
@@ -23,7 +23,7 @@ enum class Mode
 // Exit statuses of the program, as --help and the manual page list them.
 enum Status
 {
-    Success = 0,
+    Success = 0,  // also: the folders were handed to the running instance
     Failure = 1,  // --export or --snapshot: the folder could not be read or the file written
     BadUsage = 2, // the command line is not understood
 };
@@ -31,6 +31,7 @@ enum Status
 struct Request
 {
     Mode mode = Mode::Window;
+    bool newInstance = false; // the window session keeps its folders, even with one running
     // Why the command line is not understood; empty when it is. A mode's own options are
     // checked by that mode (Export::run, Snapshot::run), which says what it expects.
     QString error;

@@ -387,6 +387,26 @@ void VOK_DocumentController::openPaths(const QList<QByteArray>& paths)
     }
 }
 
+void VOK_DocumentController::openHandedOverPaths(const QList<QByteArray>& paths)
+{
+    VOK_NeridController* doc = currentDocument();
+    const auto unused = [](VOK_NeridController* d) {
+        return d && d->dirBytes().isEmpty() && !d->isLoading();
+    };
+    if (paths.isEmpty() || !unused(doc))
+        doc = newDocument();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (i > 0)
+            doc = newDocument();
+        doc->setDirBytes(paths[i]);
+        doc->setupDataInBackground();
+    }
+    QMainWindow* window = doc->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void VOK_DocumentController::openRecentDocument(const QByteArray& path)
 {
     RecentDocuments::shared().notePath(path);

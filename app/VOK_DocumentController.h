@@ -73,6 +73,10 @@ public:
     // one into a new document window of its own.
     void openFiles(const QStringList& paths);
     void openPaths(const QList<QByteArray>& paths);
+    // Folders that a later `nerid FOLDER...` handed over: each into a window of its own (the
+    // current one while it shows no folder); none opens an empty window. The last comes to the
+    // front.
+    void openHandedOverPaths(const QList<QByteArray>& paths);
     // File > Open Recent: loads path into the current document and moves it to the front.
     void openRecentDocument(const QByteArray& path);
 

@@ -5,6 +5,7 @@
 #include "app/VOK_DocumentController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,10 +55,17 @@ int main(int argc, char** argv)
     const QList<QByteArray> folders = CommandLine::openRequestPaths(
         CommandLine::positionalArguments(argc, argv), QFile::encodeName(QDir::currentPath()));
 
+    // Before any window: a process that hands its folders over shows none.
+    SingleInstance instance;
+    if (!request.newInstance && instance.start(folders) == SingleInstance::HandedOff)
+        return CommandLine::Success;
+
     NotificationCenter::defaultCenter().installWindowNotifications();
     int result = 0;
     {
         VOK_DocumentController controller;
+        QObject::connect(&instance, &SingleInstance::openRequested, &controller,
+                         &VOK_DocumentController::openHandedOverPaths);
         controller.newDocument();
         controller.openPaths(folders);
         result = QApplication::exec();

@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RecentDocuments.h"
+#include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
@@ -248,13 +249,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArrayList>("expected"); // in stdout for 0, else in stderr
         const QString png = m_tmp.path() + QStringLiteral("/cli.png");
-        const QByteArrayList help{"[FOLDER...]",
-                                  "--export <FILE>",
-                                  "--snapshot <FILE.png>",
-                                  "--size <WxH>",
-                                  "--search <TEXT>",
-                                  "Exit status:",
-                                  "  2  the command line is not understood"};
+        const QByteArrayList help{"[FOLDER...]",     "--new-instance",
+                                  "--export <FILE>", "--snapshot <FILE.png>",
+                                  "--size <WxH>",    "--search <TEXT>",
+                                  "Exit status:",    "  2  the command line is not understood"};
         QTest::newRow("version") << QStringList{"--version"} << 0
                                  << QByteArrayList{"nerid " NERID_VERSION "\n"};
         QTest::newRow("help") << QStringList{"--help"} << 0 << help;
@@ -301,6 +299,92 @@ private Q_SLOTS:
             QVERIFY(!QImage(arguments[1]).isNull());
             QFile::remove(arguments[1]);
         }
+    }
+
+    // A second `nerid FOLDER...` hands its folders (made absolute where it started) to the
+    // running instance, which opens a window for each, and exits; --new-instance keeps them and
+    // the display-less modes never hand over.
+    void secondInstanceHandsOver()
+    {
+        SingleInstance instance;
+        QCOMPARE(instance.start({}), SingleInstance::Primary);
+        QSignalSpy handed(&instance, &SingleInstance::openRequested);
+        connect(&instance, &SingleInstance::openRequested, m_controller.get(),
+                &VOK_DocumentController::openHandedOverPaths);
+        const auto runSecond = [&](const QStringList& arguments, QProcess& nerid) {
+            nerid.setWorkingDirectory(m_tmp.path());
+            nerid.start(QStringLiteral(NERID_BINARY), arguments);
+            QVERIFY(nerid.waitForStarted());
+            // The instance answers on this thread's event loop.
+            QTRY_VERIFY_WITH_TIMEOUT(nerid.state() == QProcess::NotRunning, 20000);
+            QCOMPARE(nerid.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(nerid.exitCode(), 0);
+        };
+        QProcess second;
+        runSecond({QStringLiteral("one"), m_two}, second);
+        QCOMPARE(handed.count(), 1);
+        const auto paths = handed.takeFirst().at(0).value<QList<QByteArray>>();
+        QCOMPARE(paths, (QList<QByteArray>{QFile::encodeName(m_one), QFile::encodeName(m_two)}));
+        // The first into the empty window that is there, the second into a new one.
+        QCOMPARE(m_controller->documents().size(), std::size_t(2));
+        QCOMPARE(m_controller->documents().front()->dir(), m_one);
+        QCOMPARE(m_controller->documents().back()->dir(), m_two);
+        QVERIFY(m_controller->documents().back()->window()->isVisible());
+
+        QProcess exporting;
+        runSecond({QStringLiteral("--export"), QStringLiteral("-"), m_two}, exporting);
+        QVERIFY(exporting.readAllStandardOutput().startsWith("name,path,"));
+
+        // On its own: its window starts and logs while the first instance hears nothing.
+        QProcess own;
+        own.setWorkingDirectory(m_tmp.path());
+        own.start(QStringLiteral(NERID_BINARY), {QStringLiteral("--new-instance"), m_one});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += own.readAllStandardError()).contains("window start"),
+                                 20000);
+        QCOMPARE(own.state(), QProcess::Running);
+        own.kill();
+        own.waitForFinished();
+        QCOMPARE(handed.count(), 0);
+    }
+
+    // Only a folder of the user's own that nobody else may enter holds the meeting point.
+    void runtimeFolderMustBePrivate_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("own, 0700") << "0700" << true;
+        QTest::newRow("readable by others") << "0755" << false;
+        QTest::newRow("open to the group") << "0770" << false;
+        QTest::newRow("link to a private folder") << "link" << false;
+        QTest::newRow("missing") << "missing" << false;
+        QTest::newRow("relative") << "relative" << false;
+        QTest::newRow("another user's") << "other" << false;
+    }
+
+    void runtimeFolderMustBePrivate()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, accepted);
+        QTemporaryDir dir;
+        const QByteArray own = QFile::encodeName(dir.path()) + "/run";
+        QCOMPARE(::mkdir(own.constData(), 0700), 0);
+        QByteArray folder = own;
+        if (mode == QLatin1String("link")) {
+            folder = QFile::encodeName(dir.path()) + "/link";
+            QCOMPARE(::symlink(own.constData(), folder.constData()), 0);
+        } else if (mode == QLatin1String("missing")) {
+            folder += "/gone";
+        } else if (mode == QLatin1String("relative")) {
+            folder = "run";
+        } else if (mode == QLatin1String("other")) {
+            if (::geteuid() != 0)
+                QSKIP("needs root to give a folder to another user");
+            QCOMPARE(::chown(own.constData(), 65534, 65534), 0);
+        } else {
+            QCOMPARE(::chmod(own.constData(), mode.toUInt(nullptr, 8)), 0);
+        }
+        QCOMPARE(SingleInstance::isPrivateFolder(folder), accepted);
     }
 
     void openPanel_data()

@@ -9,8 +9,9 @@
 // Helpers shared by the test suites.
 namespace NeridTest {
 
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME at a fresh temporary folder, so that
-// a test never touches the user's own settings. Call before anything reads the settings.
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME and XDG_RUNTIME_DIR at a fresh temporary
+// folder, so that a test never touches the user's own settings nor meets another Nerid. Call
+// before anything reads the settings.
 void isolateSettings();
 
 // Creates a file (and its parent folders) below root with the given contents; returns its path.
