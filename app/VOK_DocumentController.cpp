@@ -6,11 +6,13 @@
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
+#include "platform/UserDefaults.h"
 #include "view/VOK_KelView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 #include <dirent.h>
@@ -31,6 +34,8 @@ VOK_DocumentController* sharedController = nullptr;
 
 // A new window is placed this far right and down of the one in front, in pixels.
 constexpr int cascade = 28;
+// Of the kept dock and tool bar layout; a layout of another version is not restored.
+constexpr int windowStateVersion = 1;
 
 // The dialog answers in text, in which bytes that are not valid UTF-8 became replacement
 // characters. Each component that does not name an entry as it stands is looked up among its
@@ -136,8 +141,7 @@ void VOK_DocumentController::makeActions()
          "zoom-fit-best", &VOK_DocumentController::fitLabels},
         {Lock, QT_TR_NOOP("&Lock Dots"), QKeySequence(Qt::CTRL | Qt::Key_K), nullptr,
          &VOK_DocumentController::toggleLock},
-        {FullScreen, QT_TR_NOOP("F&ull Screen"), QKeySequence::FullScreen, "view-fullscreen",
-         nullptr},
+        {FullScreen, QT_TR_NOOP("F&ull Screen"), QKeySequence(), "view-fullscreen", nullptr},
         {About, QT_TR_NOOP("&About Nerid"), QKeySequence(), "help-about",
          &VOK_DocumentController::about},
     };
@@ -151,6 +155,12 @@ void VOK_DocumentController::makeActions()
             connect(action, &QAction::triggered, this, item.slot);
         m_actions[item.command] = action;
     }
+    // F11 is often the desktop's own; Ctrl+Shift+F is the desktop's usual other full-screen key.
+    m_actions[FullScreen]->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::Key_F11)});
+    // Checked while the current window shows them (updateActions keeps the marks true).
+    m_actions[ShowViewOptions]->setCheckable(true);
+    m_actions[FullScreen]->setCheckable(true);
     connect(m_actions[NewWindow], &QAction::triggered, this, [this] { newDocument(); });
     connect(m_actions[FullScreen], &QAction::triggered, this, [this] {
         if (VOK_NeridController* doc = currentDocument())
@@ -168,6 +178,41 @@ void VOK_DocumentController::updateActions()
 {
     const VOK_NeridController* doc = currentDocument();
     m_actions[Reload]->setEnabled(doc && !doc->dirBytes().isEmpty());
+    const QMainWindow* window = doc ? doc->window() : nullptr;
+    const QDockWidget* drawer = viewOptionsOf(window);
+    m_actions[ShowViewOptions]->setChecked(drawer && drawer->isVisibleTo(window));
+    m_actions[FullScreen]->setChecked(window && window->isFullScreen());
+}
+
+QDockWidget* VOK_DocumentController::viewOptionsOf(const QMainWindow* window)
+{
+    return window ? window->findChild<QDockWidget*>(QStringLiteral("viewInfoDrawer")) : nullptr;
+}
+
+void VOK_DocumentController::placeWindow(QMainWindow* window, const QMainWindow* front) const
+{
+    const QRect screen = (front ? front->screen() : window->screen())->availableGeometry();
+    if (!window->restoreGeometry(UserDefaults::dataForKey(QStringLiteral("VOK_windowGeometry"))))
+        window->resize(window->size().boundedTo(screen.size()));
+    window->restoreState(UserDefaults::dataForKey(QStringLiteral("VOK_windowState")),
+                         windowStateVersion);
+    if (!front || !front->isVisible())
+        return;
+    // A new window beside one in front goes down and right of it, back to the corner of the
+    // screen when it would leave it.
+    QPoint at = front->pos() + QPoint(cascade, cascade);
+    if (at.x() + window->width() > screen.right() || at.y() + window->height() > screen.bottom())
+        at = screen.topLeft();
+    window->move(at);
+}
+
+void VOK_DocumentController::saveWindowLayout(const QMainWindow* window) const
+{
+    // Full screen is not what a next window should open in; its size from before is kept.
+    if (!window->isFullScreen())
+        UserDefaults::setData(QStringLiteral("VOK_windowGeometry"), window->saveGeometry());
+    UserDefaults::setData(QStringLiteral("VOK_windowState"), window->saveState(windowStateVersion));
+    UserDefaults::sync();
 }
 
 void VOK_DocumentController::installMenus(QMainWindow* window)
@@ -230,8 +275,10 @@ VOK_NeridController* VOK_DocumentController::newDocument()
     // A folder is set as its load starts (or waits behind a running one, ending in a load).
     connect(doc, &VOK_NeridController::loadStarted, this, &VOK_DocumentController::updateActions);
     connect(doc, &VOK_NeridController::loadFinished, this, &VOK_DocumentController::updateActions);
-    if (front && front->window() && front->window()->isVisible())
-        window->move(front->window()->pos() + QPoint(cascade, cascade));
+    placeWindow(window, front ? front->window() : nullptr);
+    if (QDockWidget* drawer = viewOptionsOf(window))
+        connect(drawer, &QDockWidget::visibilityChanged, this,
+                &VOK_DocumentController::updateActions);
     m_lastActive = doc;
     doc->showWindows();
     updateActions();
@@ -274,9 +321,14 @@ bool VOK_DocumentController::eventFilter(QObject* watched, QEvent* event)
             updateActions();
         }
         break;
+    case QEvent::WindowStateChange:
+        updateActions();
+        break;
     case QEvent::Close:
         // After the close has run: a close that was refused leaves the window shown.
         if (VOK_NeridController* doc = documentOfWindow(watched)) {
+            if (doc->window()->isVisible())
+                saveWindowLayout(doc->window());
             QPointer<VOK_NeridController> guard(doc);
             QMetaObject::invokeMethod(
                 this,
@@ -471,7 +523,11 @@ void VOK_DocumentController::closeWindow()
 void VOK_DocumentController::quit()
 {
     // Closing the windows first lets each document drop its load and stop its timer.
-    const std::vector<VOK_NeridController*> documents = m_documents;
+    // The window in front closes last: its size and options are the ones kept for the next run.
+    std::vector<VOK_NeridController*> documents = m_documents;
+    if (VOK_NeridController* current = currentDocument())
+        std::stable_partition(documents.begin(), documents.end(),
+                              [current](VOK_NeridController* d) { return d != current; });
     for (VOK_NeridController* doc : documents) {
         if (doc->window())
             doc->window()->close();

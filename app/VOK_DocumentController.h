@@ -8,6 +8,7 @@
 #include <vector>
 
 class QAction;
+class QDockWidget;
 class QMainWindow;
 class QMenu;
 class VOK_NeridController;
@@ -120,6 +121,13 @@ private:
     VOK_NeridController* documentOfWindow(const QObject* window) const;
     // Enables the actions that need something of the current document.
     void updateActions();
+    static QDockWidget* viewOptionsOf(const QMainWindow* window);
+    // The size, position and View Options kept from the last window closed, for a new window;
+    // beside front (the window in front) it cascades.
+    void placeWindow(QMainWindow* window, const QMainWindow* front) const;
+    // Keeps the window's geometry and its dock layout for the next window ("VOK_windowGeometry",
+    // "VOK_windowState").
+    void saveWindowLayout(const QMainWindow* window) const;
 
     std::vector<VOK_NeridController*> m_documents; // owned
     QPointer<VOK_NeridController> m_lastActive;

@@ -4,6 +4,7 @@
 #include "document/VOK_NeridController.h"
 
 #include "Version.h"
+#include "document/VOK_KelToolBar.h"
 #include "panels/VOK_DisplaySettingsController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -130,6 +131,8 @@ void VOK_NeridController::makeWindowControllers()
     m_flipYButton = ui.flipYButton;
     m_lockButton = ui.lockButton;
     m_stopButton = ui.stopButton;
+    m_shownField = ui.shownField;
+    window->addToolBar(Qt::TopToolBarArea, new VOK_KelToolBar(ui.topBar, window));
 
     m_kelView->setDataSource(this);
     m_progressTimer = new QTimer(window);

@@ -331,6 +331,8 @@ private:
     QCheckBox* m_flipXButton = nullptr;
     QCheckBox* m_flipYButton = nullptr;
     QCheckBox* m_lockButton = nullptr;
+    QLabel* m_shownField = nullptr; // "%1 shown" while a filter narrows the plot
+    void updateShownField();
 
     // --- Layout (private) ---
     void sortByName();

@@ -69,4 +69,16 @@ void VOK_NeridController::applyFilter(const QString& text, bool selection)
     setDrawingParameters();
     if (m_kelView)
         m_kelView->update();
+    updateShownField();
+}
+
+void VOK_NeridController::updateShownField()
+{
+    if (!m_shownField)
+        return;
+    // Beside the count of what was read: how many of those the plot shows, while that is fewer.
+    const std::size_t shown = m_fileArray.size();
+    const bool narrowed = !isLoading() && shown < m_dataRepresentation->lastResult().files.size();
+    m_shownField->setText(tr("%1 shown").arg(shown));
+    m_shownField->setVisible(narrowed);
 }

@@ -254,6 +254,8 @@ void VOK_NeridController::beginLoad()
         m_objectsField->hide();
     if (m_loadProblemField)
         m_loadProblemField->hide();
+    if (m_shownField)
+        m_shownField->hide();
     updateDisplay();
     if (m_progressIndicator) {
         m_progressIndicator->show();
@@ -308,6 +310,7 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
         m_loadProblemField->setText(problem);
         m_loadProblemField->setVisible(!problem.isEmpty());
     }
+    updateShownField();
     topScrollPosition();
     Q_EMIT loadFinished();
 

@@ -196,6 +196,17 @@ void setStringList(const QString& key, const QStringList& value)
     settings().setValue(key, value);
 }
 
+QByteArray dataForKey(const QString& key)
+{
+    const QVariant v = settings().value(key);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : QByteArray();
+}
+
+void setData(const QString& key, const QByteArray& value)
+{
+    settings().setValue(key, value);
+}
+
 void remove(const QString& key)
 {
     settings().remove(key);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +19,10 @@ void setDouble(const QString& key, double value);
 
 QStringList stringListForKey(const QString& key);
 void setStringList(const QString& key, const QStringList& value);
+
+// Opaque bytes (a window's geometry); empty when absent or not bytes.
+QByteArray dataForKey(const QString& key);
+void setData(const QString& key, const QByteArray& value);
 
 void remove(const QString& key);
 void sync();

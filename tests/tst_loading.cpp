@@ -160,11 +160,14 @@ private Q_SLOTS:
         if (background) {
             doc->setupDataInBackground();
             QVERIFY(doc->isLoading());
+            // While it is read, the empty plot names it rather than asking for a folder.
+            QCOMPARE(doc->kelView()->emptyText(), QStringLiteral("Reading %1\u2026").arg(title));
             QVERIFY(waitForLoad(*doc));
         } else {
             doc->setupData();
         }
         QVERIFY(!doc->isLoading());
+        QCOMPARE(doc->kelView()->emptyText(), QStringLiteral("Drag your folder here"));
         QCOMPARE(int(doc->objects().size()), count);
         QCOMPARE(doc->window()->windowTitle(), title);
         QCOMPARE(label(*doc, "objectsField")->text(), QStringLiteral("%1 objects").arg(count));

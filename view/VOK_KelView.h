@@ -158,8 +158,8 @@ public:
     // The text under the pointer at the bottom right: the horizontal value at the clamped
     // pointer's x, a date or a byte count (64-bit); empty for another axis.
     QString valueUnderPointer();
-    // The text of a plot without records: "Drag your folder here", or "No entries match" while
-    // a name or selection filter hides every entry.
+    // The text of a plot without records: "Reading FOLDER…" while its folder loads, "No entries
+    // match" while a name or selection filter hides every entry, else "Drag your folder here".
     QString emptyText() const;
 
     // The drawing pass into any painter (a widget, an image), for the region visible.

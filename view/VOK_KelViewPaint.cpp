@@ -9,6 +9,7 @@
 #include "view/VOK_Globals.h"
 #include "view/VOK_PlotCaches.h"
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -88,6 +89,12 @@ void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
 
 QString VOK_KelView::emptyText() const
 {
+    // A folder being read must not look like a missing one, nor like an empty one.
+    if (m_dataSource && m_dataSource->isLoading()) {
+        const QString dir = m_dataSource->dir();
+        const QString name = QFileInfo(dir).fileName();
+        return QStringLiteral("Reading %1\u2026").arg(name.isEmpty() ? dir : name);
+    }
     // A filter that leaves nothing must not read as a missing folder.
     if (m_dataSource && (m_dataSource->selectionFilter() || !m_dataSource->searchText().isEmpty()))
         return QStringLiteral("No entries match");
