@@ -134,6 +134,7 @@ void VOK_NeridController::makeWindowControllers()
     m_shownField = ui.shownField;
     window->addToolBar(Qt::TopToolBarArea, new VOK_KelToolBar(ui.topBar, window));
 
+    m_scrollView->setWidget(m_kelView);
     m_kelView->setDataSource(this);
     m_progressTimer = new QTimer(window);
     m_progressTimer->setInterval(100);

@@ -66,7 +66,7 @@ void VOK_NeridController::updateDisplay()
     QPointF p(0, 0);
     if (m_kelView)
         p = m_kelView->constrainScrollPoint(QPointF(0.0f, m_kelView->frameHeight()));
-    Log::log("x: %i, y:%i", int(p.x()), int(p.y()));
+    Log::log("x: %i, y:%i", qint64(p.x()), qint64(p.y()));
     if (!m_kelView)
         return;
     m_kelView->scrollPoint(p);

@@ -492,6 +492,63 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
     }
 
+    // A list above Qt's widget height limit at the largest label size (200) and height zoom
+    // (4): End, the scroll bar's maximum, Page Down and the wheel reach the last row, Home the
+    // first; every bar step is less than a row.
+    void lastRowOfATallPlot()
+    {
+        VOK_highlightFontSize = 200.0f;
+        // High enough for one row: the lowest stands at 801 + 10 + 100.
+        Window w(600, 1000);
+        w.doc.setFontFactor(4.0f);
+        constexpr int n = 22000; // 22000 × 801 + 25 points, rounded to float
+        for (int i = 0; i < n; ++i)
+            w.add(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), i);
+        Log::Capture log;
+        w.doc.setDrawingParameters();
+        QCOMPARE(log.lines().filter(QStringLiteral("height1: ")).value(0),
+                 QStringLiteral("height1: 17622024.000000"));
+        QCOMPARE(log.lines().filter(QStringLiteral("height2: ")).value(0),
+                 QStringLiteral("height2: 17622024.000000"));
+        QVERIFY(w.view->frameHeight() > float(QWIDGETSIZE_MAX));
+        const VOK_File& first = *w.doc.objects().front(); // r00000, at the top
+        const VOK_File& last = *w.doc.objects().back();   // r21999, at the bottom
+        const auto shows = [&w](const VOK_File& f) {
+            const QRectF V = w.view->visibleRect();
+            return f.y() >= V.y() && f.y() <= V.y() + V.height();
+        };
+        QScrollBar* bar = w.scroll->verticalScrollBar();
+        QVERIFY(w.scroll->pointsPerBarUnit() < 801.0);
+
+        w.view->setFocus();
+        QTest::keyClick(w.view, Qt::Key_End);
+        QVERIFY(shows(last));
+        QCOMPARE(w.view->visibleRect().y(), 0.0);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(w.view, Qt::Key_Home);
+        QVERIFY(shows(first));
+        // The nearest search works over the whole logical height, not the widget's.
+        w.view->setMouseOverKEL(true);
+        w.view->setMouseCoordinates(QPointF(300, first.y()));
+        w.view->setLastMove(VOK_KelView::secondsSince1970());
+        w.view->move();
+        QVERIFY(first.nearest());
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(bar->maximum());
+        QVERIFY(shows(last));
+        w.scroll->setOffset(w.scroll->scrollRange() - 1000);
+        QVERIFY(!shows(last));
+        QTest::keyClick(w.view, Qt::Key_PageDown);
+        QVERIFY(shows(last));
+        QTest::keyClick(w.view, Qt::Key_Home);
+        QWheelEvent wheel(QPointF(300, 200), w.view->mapToGlobal(QPointF(300, 200)), QPoint(),
+                          QPoint(0, -120 * 1000000), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Where a real wheel event over the plot goes on to (a sent one does not propagate).
+        QApplication::sendEvent(w.scroll->viewport(), &wheel);
+        QVERIFY(shows(last));
+    }
+
     // Return and Enter open the selection as a double click does; a held key opens it once.
     void returnOpens()
     {

@@ -344,9 +344,9 @@ private Q_SLOTS:
         QCOMPARE(p.view->visibleRect().y(), double(p.view->frameHeight() - 435.0f));
     }
 
-    // The drawing lays the records out when the bounds changed since its last pass, and only
-    // then; a plot that only filled its clip view follows it as the window shrinks and grows.
-    void drawingRelaysOutOnNewBounds()
+    // New bounds lay the records out in the resize, before any paint; the paint never lays out.
+    // A plot that only filled its clip view follows it as the window shrinks and grows.
+    void resizeRelaysOutOnNewBounds()
     {
         PlotFixture p(600, 400);
         fill(p, 10);
@@ -357,9 +357,10 @@ private Q_SLOTS:
                 return l.startsWith(QLatin1String("height1: "));
             }));
         };
-        p.view->grab();
+        p.doc.setXandY();
         QCOMPARE(layouts(), 1);
         QCOMPARE(p.view->lastbounds(), QRectF(0, 0, 600, 400));
+        p.view->grab();
         p.view->grab();
         QCOMPARE(layouts(), 1);
         QCOMPARE(p.doc.objects()[0]->y(), 400.0f - 16.0f);
@@ -367,16 +368,61 @@ private Q_SLOTS:
         p.scroll.resize(500, 300);
         QApplication::processEvents();
         QCOMPARE(p.view->bounds(), QRectF(0, 0, 500, 300));
-        p.view->grab();
         QCOMPARE(layouts(), 2);
         QCOMPARE(p.doc.objects()[0]->y(), 300.0f - 16.0f);
+        p.view->grab();
+        QCOMPARE(layouts(), 2);
 
-        // The empty view leaves lastbounds, so records that arrive are laid out at once.
+        // A taller viewport over a plot taller still: the bounds stay, no layout.
+        fill(p, 100);
+        p.doc.setXandY();
+        QCOMPARE(layouts(), 3);
+        p.scroll.resize(500, 320);
+        QApplication::processEvents();
+        QCOMPARE(layouts(), 3);
+
+        // An empty list is not laid out.
         p.doc.objects().clear();
         p.scroll.resize(520, 300);
         QApplication::processEvents();
         p.view->grab();
-        QCOMPARE(p.view->lastbounds(), QRectF(0, 0, 500, 300));
+        QCOMPARE(layouts(), 3);
+    }
+
+    // Ten million rows of 801 points (label size 200, height zoom 4): the bar's int range
+    // covers the plot with steps smaller than a row, its maximum is the very end, and a content
+    // that shrinks keeps the offset from the top within the new range.
+    void scrollBarUnitsOfAHugePlot()
+    {
+        VOK_ScrollView scroll;
+        scroll.setAttribute(Qt::WA_DontShowOnScreen);
+        scroll.resize(600, 400);
+        scroll.show();
+        const double height = double(float(double(1e7f * 801.0f) + 25.0));
+        scroll.setContentHeight(height);
+        QScrollBar* bar = scroll.verticalScrollBar();
+        QCOMPARE(scroll.scrollRange(), height - 400);
+        QVERIFY(scroll.pointsPerBarUnit() < 801.0);
+        QCOMPARE(bar->maximum(), VOK_ScrollView::BarUnits);
+        bar->setValue(bar->maximum());
+        QCOMPARE(scroll.offset(), height - 400);
+        bar->setValue(bar->maximum() - 1);
+        QVERIFY(scroll.offset() < height - 400 && scroll.offset() > height - 400 - 801);
+        bar->setValue(1);
+        QCOMPARE(scroll.offset(), scroll.pointsPerBarUnit());
+        // Set from code, the offset keeps its points and the bar follows.
+        scroll.setOffset(123456789.5);
+        QCOMPARE(scroll.offset(), 123456789.5);
+        QCOMPARE(bar->value(), int(std::lround(123456789.5 / scroll.pointsPerBarUnit())));
+        // Small plots: one point a unit, as a widget's scroll bar.
+        scroll.setContentHeight(1000);
+        QCOMPARE(scroll.offset(), 600.0);
+        QCOMPARE(bar->maximum(), 600);
+        QCOMPARE(scroll.pointsPerBarUnit(), 1.0);
+        scroll.setContentHeight(100);
+        QCOMPARE(scroll.plotHeight(), 400.0);
+        QCOMPARE(bar->maximum(), 0);
+        QCOMPARE(scroll.offset(), 0.0);
     }
 
     // Scrolling repaints the whole visible plot, the axes at its edges included.
@@ -398,12 +444,12 @@ private Q_SLOTS:
             }
         } spy;
         p.view->installEventFilter(&spy);
+        const double before = p.view->visibleRect().y();
         p.scroll.verticalScrollBar()->setValue(p.scroll.verticalScrollBar()->value() + 10);
-        p.scroll.repaint();
+        QCOMPARE(p.view->visibleRect().y(), before - 10);
         QApplication::processEvents();
-        const QRect visible(0, p.scroll.verticalScrollBar()->value(), 600, 400);
-        QVERIFY(spy.painted.contains(visible));
-        QCOMPARE(spy.painted.intersected(visible), QRegion(visible));
+        // The view is the viewport's size: all of it is the visible region.
+        QCOMPARE(spy.painted, QRegion(p.view->rect()));
     }
 };
 

@@ -5,11 +5,11 @@
 #include "platform/Log.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_PlotCaches.h"
+#include "view/VOK_ScrollView.h"
 
-#include <QAbstractScrollArea>
 #include <QEvent>
-#include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
@@ -155,95 +155,95 @@ QRectF VOK_KelView::selectionRect() const
 
 // --- Geometry ------------------------------------------------------------------------------
 
-namespace {
-
-// The scroll view's viewport, when the view is the document view of one.
-QWidget* clipViewOf(const QWidget* view)
+VOK_ScrollView* VOK_KelView::scrollView() const
 {
-    QWidget* parent = view->parentWidget();
+    // The view is the plot of a scroll view when it sits in that scroll view's viewport.
+    const QWidget* parent = parentWidget();
     if (!parent)
         return nullptr;
-    if (qobject_cast<QAbstractScrollArea*>(parent->parentWidget()))
-        return parent;
-    return nullptr;
+    auto* area = qobject_cast<VOK_ScrollView*>(parent->parentWidget());
+    return area && area->viewport() == parent ? area : nullptr;
 }
 
-} // namespace
+float VOK_KelView::frameHeight() const
+{
+    const VOK_ScrollView* area = scrollView();
+    return area ? float(area->plotHeight()) : float(height());
+}
 
 QRectF VOK_KelView::bounds() const
 {
-    return QRectF(0, 0, width(), height());
+    return QRectF(0, 0, width(), frameHeight());
 }
 
 QRectF VOK_KelView::visibleRect() const
 {
-    QRect r = rect();
-    if (const QWidget* clip = clipViewOf(this))
-        r = r.intersected(QRect(-pos(), clip->size()));
-    if (r.isEmpty())
+    const VOK_ScrollView* area = scrollView();
+    if (!area)
+        return width() > 0 && height() > 0 ? QRectF(0, 0, width(), height()) : QRectF(0, 0, 0, 0);
+    const double clip = area->viewportHeight();
+    if (width() <= 0 || clip <= 0)
         return QRectF(0, 0, 0, 0);
-    // Widget rows top..bottom are plot heights H - bottom .. H - top.
-    return QRectF(r.x(), height() - (r.y() + r.height()), r.width(), r.height());
+    return QRectF(0, visibleTop() - clip, width(), clip);
+}
+
+double VOK_KelView::visibleTop() const
+{
+    const VOK_ScrollView* area = scrollView();
+    if (!area)
+        return double(height());
+    return area->plotHeight() - area->offset();
 }
 
 float VOK_KelView::clipHeight() const
 {
-    const QWidget* clip = clipViewOf(this);
-    return clip ? float(clip->height()) : 0.0f;
+    const VOK_ScrollView* area = scrollView();
+    return area ? float(area->viewportHeight()) : 0.0f;
 }
-
-namespace {
-
-// Widget heights are whole points, at most QWIDGETSIZE_MAX.
-int widgetHeight(float h)
-{
-    return int(std::clamp(std::ceil(double(h)), 0.0, double(QWIDGETSIZE_MAX)));
-}
-
-} // namespace
 
 void VOK_KelView::setFrameHeight(float h, float contentHeight)
 {
-    // In a resizable scroll area the minimum keeps the content's height and the area gives the
-    // view at least the clip view's height and always its width; a window that shrinks then
-    // shrinks a plot that only filled it.
-    setMinimumHeight(widgetHeight(contentHeight));
-    const int ih = widgetHeight(h);
-    if (ih != height())
-        resize(width(), ih);
+    if (VOK_ScrollView* area = scrollView()) {
+        area->setContentHeight(double(contentHeight));
+    } else {
+        // A view of its own is a widget, whole points high, at most Qt's limit.
+        const int ih = int(std::clamp(std::ceil(double(h)), 0.0, double(QWIDGETSIZE_MAX)));
+        if (ih != height())
+            resize(width(), ih);
+    }
+    m_lastbounds = bounds();
 }
 
 QPointF VOK_KelView::constrainScrollPoint(QPointF p) const
 {
-    const float maxY = std::max(0.0f, frameHeight() - clipHeight());
-    float y = float(p.y());
+    // In double: a plot of ten million rows is billions of points high.
+    const double maxY = std::max(0.0, double(frameHeight()) - double(clipHeight()));
+    double y = p.y();
     if (!(y <= maxY))
         y = maxY;
-    if (!(y >= 0.0f))
-        y = 0.0f;
-    return QPointF(0.0f, y);
+    if (!(y >= 0.0))
+        y = 0.0;
+    return QPointF(0.0, y);
 }
 
 void VOK_KelView::scrollPoint(QPointF p)
 {
-    const QWidget* clip = clipViewOf(this);
-    if (!clip)
+    VOK_ScrollView* area = scrollView();
+    if (!area)
         return;
-    auto* area = static_cast<QAbstractScrollArea*>(clip->parentWidget());
-    // The lower edge of the visible region at plot y means the widget row
-    // H - y - clipHeight at the top of the viewport.
-    const double top = double(height()) - p.y() - clip->height();
-    area->verticalScrollBar()->setValue(int(std::lround(std::max(0.0, top))));
+    // The lower edge of the visible region at plot y puts the viewport's top at
+    // height - y - clip from the frame's top.
+    area->setOffset(area->plotHeight() - p.y() - area->viewportHeight());
 }
 
 QPointF VOK_KelView::toPlot(QPointF w) const
 {
-    return QPointF(float(w.x()), float(height() - w.y()));
+    return QPointF(float(w.x()), visibleTop() - w.y());
 }
 
 QPointF VOK_KelView::toWidget(QPointF p) const
 {
-    return QPointF(p.x(), height() - p.y());
+    return QPointF(p.x(), visibleTop() - p.y());
 }
 
 QPointF VOK_KelView::checkIfMouseCoordinatesWithinKELBounds()

@@ -130,26 +130,33 @@ public:
     // The rubber band spanned by downPoint and currentPoint.
     QRectF selectionRect() const;
 
-    // Geometry in plot coordinates. The frame is the view's own rectangle in its clip view
-    // (origin 0, 0 here, as the view never moves sideways); bounds are (0, 0, width, height).
+    // Geometry in plot coordinates. The frame is the plot's logical rectangle: its width is the
+    // view's, its height the layout's (at least the visible height), a float of any size. In a
+    // scroll view the widget only fills the viewport and the scroll view's offset says which
+    // part of the frame it shows. Bounds are (0, 0, width, frame height).
     QRectF bounds() const;
     float frameWidth() const { return float(width()); }
-    float frameHeight() const { return float(height()); }
-    // The part of the view that its scroll view shows; the whole view when it has none.
+    float frameHeight() const;
+    // The part of the frame that the scroll view shows; the whole view when it has none.
     QRectF visibleRect() const;
     // Height of the enclosing clip view (the scroll view's viewport); 0 without one.
     float clipHeight() const;
-    // Gives the view a new height (the layout does); origin and width stay. In a scroll view
-    // the view keeps at least contentHeight and otherwise follows the clip view's height.
+    // The layout's height for the frame. In a scroll view the frame keeps contentHeight and
+    // otherwise fills the clip view (height is then what that gives); records the bounds the
+    // layout used as lastbounds. Without a scroll view the widget takes the height.
     void setFrameHeight(float height, float contentHeight);
     void setFrameHeight(float height) { setFrameHeight(height, height); }
     // Corrects a scroll point (the lower left corner of the visible region) to one that the
     // clip view can show, and scrolls there.
     QPointF constrainScrollPoint(QPointF p) const;
     void scrollPoint(QPointF p);
+    class VOK_ScrollView* scrollView() const;
 
+    // Widget coordinates (y down, the viewport's) and plot coordinates (y up, the frame's).
     QPointF toPlot(QPointF widgetPoint) const;
     QPointF toWidget(QPointF plotPoint) const;
+    // The plot y of the widget's top edge: the frame height less the scroll offset.
+    double visibleTop() const;
 
     // mouseCoordinates clamped in place into the plot area (x from visible x + axis to
     // width − 10, y from visible y + 15 to height − 10; the lower limits win).
@@ -234,17 +241,17 @@ private:
     // --- State, drawing, scrolling (private) ---
     void buildGauss();
     void watchWindow();
-    void drawDots(QPainter& p, const QRectF& V, const QRectF& B);
-    void drawDot(QPainter& p, const VOK_File& file, const QRectF& V, float H, float labelSize,
+    void drawDots(QPainter& p, const QRectF& V);
+    void drawDot(QPainter& p, const VOK_File& file, const QRectF& V, double top, float labelSize,
                  bool allNames);
-    void drawWhiteOverlay(QPainter& p, const QRectF& V, float H);
-    void drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, float H);
-    void drawMouseLocationPointer(QPainter& p, const QRectF& V, float H);
-    void drawYAxisGrabber(QPainter& p, const QRectF& V, float H);
+    void drawWhiteOverlay(QPainter& p, const QRectF& V, double top);
+    void drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, double top);
+    void drawMouseLocationPointer(QPainter& p, const QRectF& V, double top);
+    void drawYAxisGrabber(QPainter& p, const QRectF& V, double top);
     void drawAxes(QPainter& p, const QRectF& V, const QRectF& B);
     void drawEmptyView(QPainter& p, const QRectF& B);
     // A text into a rectangle in plot coordinates, as the attribute set says.
-    void drawText(QPainter& p, const QString& text, const QRectF& plotRect, float H,
+    void drawText(QPainter& p, const QString& text, const QRectF& plotRect, double top,
                   const VOK_TextAttributes& attributes);
 
     std::vector<float> m_gauss;
@@ -293,6 +300,9 @@ private:
     // for none; only selected dots with selectedOnly.
     int dotAt(QPointF p, bool selectedOnly) const;
     void endHandScroll();
+    // A hand scroll starts from the visible region's corner and the pointer's exact plot point.
+    void beginHandScroll(QPointF exactPointer);
+    QPointF m_handDown;
     std::shared_ptr<class VOK_AnimationEngine> m_engine; // made by the first frame
     // Widget coordinates of the press.
     QPointF m_pressWidgetPos;

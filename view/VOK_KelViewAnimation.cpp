@@ -62,7 +62,7 @@ void VOK_KelView::move()
     f.gauss = m_gauss.data();
     f.gaussCount = int(m_gauss.size());
     f.width = float(width());
-    f.height = float(height());
+    f.height = frameHeight();
     if (!m_engine)
         m_engine = std::make_shared<VOK_AnimationEngine>();
     // Every layout resets the displacement bound to 0 and every frame leaves it above 0, so a

@@ -199,7 +199,7 @@ void VOK_KelView::mousePressEvent(QMouseEvent* event)
     setDownPoint(toPlot(event->position()));
     if (m_currentCursor == Qt::OpenHandCursor) {
         // Hand scrolling moves the visible region from where it is now.
-        setCurrentPoint(QPointF(visibleRect().x(), visibleRect().y()));
+        beginHandScroll(toPlot(event->position()));
     } else if (m_currentCursor != Qt::PointingHandCursor) {
         if (event->modifiers() & Qt::AltModifier) {
             m_copy = true;
@@ -241,7 +241,8 @@ void VOK_KelView::mouseDragged(QMouseEvent* event)
         startDragOutFromPress();
         return;
     }
-    const QPointF p = floatPoint(toPlot(event->position()));
+    const QPointF exact = toPlot(event->position());
+    const QPointF p = floatPoint(exact);
     setMouseCoordinates(p);
 
     if (m_currentCursor == Qt::OpenHandCursor) {
@@ -249,13 +250,14 @@ void VOK_KelView::mouseDragged(QMouseEvent* event)
             // Space came during the press: scroll from here.
             m_handAnchorPending = false;
             setDownPoint(p);
-            setCurrentPoint(QPointF(visibleRect().x(), visibleRect().y()));
+            beginHandScroll(exact);
         }
-        const float qx = float(m_currentPoint.x()) - (float(p.x()) - float(m_downPoint.x())) * 0.5f;
-        const float qy = float(m_currentPoint.y()) - (float(p.y()) - float(m_downPoint.y())) * 0.5f;
+        // In double, not in the plot's floats: billions of points up, a float moves by 1024.
+        const double qx = m_currentPoint.x() - (exact.x() - m_handDown.x()) * 0.5;
+        const double qy = m_currentPoint.y() - (exact.y() - m_handDown.y()) * 0.5;
         const QPointF q = constrainScrollPoint(QPointF(qx, qy));
         scrollPoint(q);
-        setCurrentPoint(q);
+        m_currentPoint = q;
         if (m_dataSource)
             m_dataSource->setLastScollPoint(q);
         update();
@@ -454,6 +456,13 @@ void VOK_KelView::keyReleaseEvent(QKeyEvent* event)
     event->accept();
 }
 
+void VOK_KelView::beginHandScroll(QPointF exactPointer)
+{
+    const QRectF V = visibleRect();
+    m_currentPoint = QPointF(V.x(), V.y());
+    m_handDown = exactPointer;
+}
+
 void VOK_KelView::endHandScroll()
 {
     if (m_currentCursor == Qt::OpenHandCursor)
@@ -492,4 +501,7 @@ void VOK_KelView::resizeEvent(QResizeEvent* event)
         windowWidth != m_windowWidth)
         adjustPositionOfYAxis();
     m_windowWidth = windowWidth;
+    // The drawing pass's layout for new bounds runs here, before the paint.
+    if (m_dataSource && !m_dataSource->objects().empty() && bounds() != m_lastbounds)
+        m_dataSource->setXandY(true);
 }

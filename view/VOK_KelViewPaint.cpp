@@ -22,15 +22,16 @@
 
 namespace {
 
-// A plot rectangle (y up, origin its lower left corner) as a widget rectangle.
-QRectF widgetRect(const QRectF& r, float H)
+// A plot rectangle (y up, origin its lower left corner) as a widget rectangle; top is the plot
+// y of the widget's top edge.
+QRectF widgetRect(const QRectF& r, double top)
 {
-    return QRectF(r.x(), double(H) - r.y() - r.height(), r.width(), r.height());
+    return QRectF(r.x(), top - r.y() - r.height(), r.width(), r.height());
 }
 
-QPointF widgetPoint(double x, double y, float H)
+QPointF widgetPoint(double x, double y, double top)
 {
-    return QPointF(x, double(H) - y);
+    return QPointF(x, top - y);
 }
 
 } // namespace
@@ -45,34 +46,30 @@ void VOK_KelView::drawPlot(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    QRectF B = bounds();
+    // The widget shows the visible part of the frame; the paint never lays out (a change of
+    // bounds lays the plot out when it happens, in the resize).
+    const QRectF B = bounds();
+    const double top = visibleTop();
+    p.fillRect(QRectF(0, 0, width(), height()), Qt::white);
     const bool empty = !m_dataSource || m_dataSource->objects().empty();
     if (empty) {
-        p.fillRect(widgetRect(B, float(B.height())), Qt::white);
         drawEmptyView(p, B);
         return;
     }
-    if (B != m_lastbounds) {
-        m_dataSource->setXandY(true);
-        B = bounds();
-    }
-    const float H = float(B.height());
     const QRectF V = visibleRect();
-    p.fillRect(widgetRect(B, H), Qt::white);
-    drawDots(p, V, B);
-    drawWhiteOverlay(p, V, H);
-    drawSizeForNearestInBottomLeftCorner(p, V, H);
-    drawMouseLocationPointer(p, V, H);
+    drawDots(p, V);
+    drawWhiteOverlay(p, V, top);
+    drawSizeForNearestInBottomLeftCorner(p, V, top);
+    drawMouseLocationPointer(p, V, top);
     if (m_currentCursor == Qt::PointingHandCursor)
-        drawYAxisGrabber(p, V, H);
+        drawYAxisGrabber(p, V, top);
     drawAxes(p, V, B);
     if (m_selection) {
         QPen pen(QColor(Qt::black), 0.3);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(widgetRect(selectionRect(), H));
+        p.drawRect(widgetRect(selectionRect(), top));
     }
-    m_lastbounds = bounds();
 }
 
 void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
@@ -84,7 +81,7 @@ void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
     const float w = float(fm.horizontalAdvance(text));
     const float h = float(fm.height());
     const QRectF r(B.width() / 2 - w / 2, B.height() / 2 + 5, w, h);
-    drawText(p, text, r, float(B.height()), m_attribsDict);
+    drawText(p, text, r, visibleTop(), m_attribsDict);
 }
 
 QString VOK_KelView::emptyText() const
@@ -101,11 +98,11 @@ QString VOK_KelView::emptyText() const
     return QStringLiteral("Drag your folder here");
 }
 
-void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotRect, float H,
+void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotRect, double top,
                            const VOK_TextAttributes& a)
 {
     const QFont font = a.fontOrDefault();
-    const QRectF r = widgetRect(plotRect, H);
+    const QRectF r = widgetRect(plotRect, top);
     p.setFont(font);
     p.setPen(a.colorOrBlack());
     if (a.lineBreakMode == Qt::ElideMiddle) {
@@ -120,11 +117,11 @@ void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotR
     p.restore();
 }
 
-void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& B)
+void VOK_KelView::drawDots(QPainter& p, const QRectF& V)
 {
     const VOK_FileList& files = m_dataSource->objects();
     const std::size_t n = files.size();
-    const float H = float(B.height());
+    const double top = visibleTop();
     float s = VOK_highlightFontSize * m_dataSource->fontFactor();
     if (s < 2.0f)
         s = 2.0f;
@@ -177,14 +174,14 @@ void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& B)
         const double y = f.y();
         if (!(y >= low && y <= high))
             continue;
-        drawDot(p, f, V, H, s, allNames);
+        drawDot(p, f, V, top, s, allNames);
     }
 }
 
-void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, float H, float labelSize,
-                          bool allNames)
+void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, double top,
+                          float labelSize, bool allNames)
 {
-    m_dotCache->drawDot(p, widgetRect(makeDotRect(f), H), getColorForDot(f));
+    m_dotCache->drawDot(p, widgetRect(makeDotRect(f), top), getColorForDot(f));
     if (f.nearest()) {
         m_attribsDictNearest.color = getColorForName(f);
         const QFontMetricsF fm(*m_attribsDictNearest.font);
@@ -193,7 +190,7 @@ void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, float
         const float h = float(fm.height());
         p.setFont(*m_attribsDictNearest.font);
         p.setPen(*m_attribsDictNearest.color);
-        p.drawText(widgetRect(QRectF(V.x() + 5, f.y() - h / 2, w, h), H),
+        p.drawText(widgetRect(QRectF(V.x() + 5, f.y() - h / 2, w, h), top),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
         p.setFont(*m_attribsDict.font);
     } else if (allNames) {
@@ -204,16 +201,16 @@ void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, float
         const float h = label.height;
         if (p.pen().color() != *m_attribsDict.color || p.pen().style() == Qt::NoPen)
             p.setPen(*m_attribsDict.color);
-        p.drawStaticText(widgetPoint(V.x() + 5, f.y() - h / 2 + h, H), label.text);
+        p.drawStaticText(widgetPoint(V.x() + 5, f.y() - h / 2 + h, top), label.text);
     }
 }
 
-void VOK_KelView::drawWhiteOverlay(QPainter& p, const QRectF& V, float H)
+void VOK_KelView::drawWhiteOverlay(QPainter& p, const QRectF& V, double top)
 {
-    p.fillRect(widgetRect(QRectF(V.x(), V.y(), V.width(), 15), H), Qt::white);
+    p.fillRect(widgetRect(QRectF(V.x(), V.y(), V.width(), 15), top), Qt::white);
 }
 
-void VOK_KelView::drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, float H)
+void VOK_KelView::drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, double top)
 {
     const VOK_FileList& files = m_dataSource->objects();
     const int n = int(files.size());
@@ -230,35 +227,35 @@ void VOK_KelView::drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF
         return;
     const QString text = QStringLiteral("filesize: ") + files[std::size_t(found)]->sizeAsString();
     const float h = float(QFontMetricsF(m_attribsDictXAxisLabels.fontOrDefault()).height());
-    drawText(p, text, QRectF(V.x() + 5, V.y() + 1, VOK_yAxis_xValue - 5, h), H,
+    drawText(p, text, QRectF(V.x() + 5, V.y() + 1, VOK_yAxis_xValue - 5, h), top,
              m_attribsDictXAxisLabels);
 }
 
-void VOK_KelView::drawMouseLocationPointer(QPainter& p, const QRectF& V, float H)
+void VOK_KelView::drawMouseLocationPointer(QPainter& p, const QRectF& V, double top)
 {
     const QPointF P = checkIfMouseCoordinatesWithinKELBounds();
     p.setPen(QPen(QColor(Qt::black), 0.2));
-    p.drawLine(widgetPoint(P.x(), V.y() + 15, H), widgetPoint(P.x(), V.y() + 19, H));
+    p.drawLine(widgetPoint(P.x(), V.y() + 15, top), widgetPoint(P.x(), V.y() + 19, top));
 }
 
-void VOK_KelView::drawYAxisGrabber(QPainter& p, const QRectF& V, float H)
+void VOK_KelView::drawYAxisGrabber(QPainter& p, const QRectF& V, double top)
 {
     const double X = V.x() + VOK_yAxis_xValue, Y = V.y() + 15;
     QPainterPath path;
-    path.moveTo(widgetPoint(X - 2, Y - 5, H));
-    path.lineTo(widgetPoint(X - 2, Y - 10, H));
-    path.lineTo(widgetPoint(X - 7, Y - 7.5, H));
+    path.moveTo(widgetPoint(X - 2, Y - 5, top));
+    path.lineTo(widgetPoint(X - 2, Y - 10, top));
+    path.lineTo(widgetPoint(X - 7, Y - 7.5, top));
     path.closeSubpath();
-    path.moveTo(widgetPoint(X + 2, Y - 5, H));
-    path.lineTo(widgetPoint(X + 2, Y - 10, H));
-    path.lineTo(widgetPoint(X + 7, Y - 7.5, H));
+    path.moveTo(widgetPoint(X + 2, Y - 5, top));
+    path.lineTo(widgetPoint(X + 2, Y - 10, top));
+    path.lineTo(widgetPoint(X + 7, Y - 7.5, top));
     path.closeSubpath();
     p.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.3f));
 }
 
 void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
 {
-    const float H = float(B.height());
+    const double widgetTop = visibleTop();
     const float A = float(VOK_yAxis_xValue);
     QPen axisPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2);
     // The vertical axis runs from the visible region's lower edge to the top of the plot; only
@@ -267,23 +264,24 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
     // wake-ups cost more than the line.
     axisPen.setCapStyle(Qt::FlatCap);
     p.setPen(axisPen);
-    const double top = std::min(B.height(), V.y() + V.height());
+    const double axisTop = std::min(B.height(), V.y() + V.height());
     // Fewer than 96 device rows a piece stay on this thread.
     const double piece = std::max(1.0, std::floor(90.0 / std::fabs(p.deviceTransform().m22())));
-    for (double y = V.y(); y < top;) {
-        const double next = std::min(top, std::floor(y / piece) * piece + piece);
+    for (double y = V.y(); y < axisTop;) {
+        const double next = std::min(axisTop, std::floor(y / piece) * piece + piece);
         if (!(next > y))
             break;
-        p.drawLine(widgetPoint(V.x() + A, y, H), widgetPoint(V.x() + A, next, H));
+        p.drawLine(widgetPoint(V.x() + A, y, widgetTop), widgetPoint(V.x() + A, next, widgetTop));
         y = next;
     }
     p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2));
-    p.drawLine(widgetPoint(V.x(), V.y() + 15, H), widgetPoint(B.width(), V.y() + 15, H));
+    p.drawLine(widgetPoint(V.x(), V.y() + 15, widgetTop),
+               widgetPoint(B.width(), V.y() + 15, widgetTop));
 
     const QString text = valueUnderPointer();
     const QFontMetricsF fm(m_attribsDictXAxisLabels.fontOrDefault());
     const float w = float(fm.horizontalAdvance(text)), h = float(fm.height());
-    drawText(p, text, QRectF(V.x() + B.width() - w - 5, V.y() + 1, w + 1, h), H,
+    drawText(p, text, QRectF(V.x() + B.width() - w - 5, V.y() + 1, w + 1, h), widgetTop,
              m_attribsDictXAxisLabels);
 }
 
