@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui_KEL.h"
+#include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
 #include "view/VOK_ScrollView.h"
 
@@ -59,6 +60,13 @@ QIcon drawnSearchIcon(const QWidget* field)
     return QIcon(pixmap);
 }
 
+// The highlight size in effect, as the field shows it.
+void showHighlightFontSize(QLineEdit* field)
+{
+    if (field)
+        field->setText(field->locale().toString(double(VOK_highlightFontSize), 'g', 6));
+}
+
 } // namespace
 
 VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRepresentation)
@@ -75,6 +83,17 @@ VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRe
                        [this](const Notification& n) { defaultsChanged(n.object, n.userInfo); });
     center.addObserver(this, Notifications::WindowWillBeginSheet,
                        [this](const Notification&) { noRefresh(); });
+    // The highlight size changed in another document: lay out for it, show it.
+    center.addObserver(this, VOK_highlightFontSizeDidChange, [this](const Notification& n) {
+        if (n.object == this)
+            return;
+        keepScrollPosition();
+        setXandY();
+        if (m_kelView)
+            m_kelView->update();
+        restoreScrollPosition();
+        showHighlightFontSize(m_highlightFontSizeField);
+    });
     // Queued: the window's layout gives the plot its new size after the notification.
     center.addObserver(this, Notifications::WindowDidResize, [this](const Notification&) {
         QMetaObject::invokeMethod(this, &VOK_NeridController::checkIfFontSizeIsFitting,
@@ -223,15 +242,21 @@ void VOK_NeridController::connectControls()
     connect(m_fitButton, &QPushButton::clicked, this, &C::fitFontSizeToBounds);
     connect(m_settingsButton, &QPushButton::clicked, this, &C::showDisplaySettings);
 
-    // Label sizes in points; an empty or half-typed field sends nothing.
+    // Label sizes in points; an empty or half-typed field sends nothing. Any number is taken
+    // so that one out of range (0, 500) can be turned back to the size in effect.
     for (QLineEdit* field : {m_highlightFontSizeField, m_displayFontSizeField}) {
-        auto* validator = new QDoubleValidator(1.0, 200.0, 1, field);
+        auto* validator = new QDoubleValidator(-1e9, 1e9, 1, field);
         validator->setNotation(QDoubleValidator::StandardNotation);
         field->setValidator(validator);
     }
+    showHighlightFontSize(m_highlightFontSizeField);
     connect(m_highlightFontSizeField, &QLineEdit::editingFinished, this, [this] {
-        setHighlightFontSize(
-            m_highlightFontSizeField->locale().toFloat(m_highlightFontSizeField->text()));
+        bool ok = false;
+        const float size =
+            m_highlightFontSizeField->locale().toFloat(m_highlightFontSizeField->text(), &ok);
+        if (ok && size >= MinimumHighlightFontSize && size <= MaximumHighlightFontSize)
+            setHighlightFontSize(size);
+        showHighlightFontSize(m_highlightFontSizeField);
     });
     connect(m_displayFontSizeField, &QLineEdit::editingFinished, this, [this] {
         setDisplayFontSize(

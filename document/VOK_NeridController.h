@@ -182,6 +182,9 @@ public:
     // laid out here, keeping the scroll position. A size that is not a positive number changes
     // nothing.
     void setHighlightFontSizeWithSize(float size);
+    // The range that the highlight size field takes, in points.
+    static constexpr float MinimumHighlightFontSize = 1.0f;
+    static constexpr float MaximumHighlightFontSize = 200.0f;
     // Does nothing: the other labels follow the highlight size and the zoom.
     void setDisplayFontSizeWithSize(float size);
 

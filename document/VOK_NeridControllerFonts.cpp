@@ -3,6 +3,7 @@
 
 #include "document/VOK_NeridController.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
@@ -57,6 +58,8 @@ void VOK_NeridController::setHighlightFontSizeWithSize(float size)
     updateDisplay();
     UserDefaults::setDouble(QStringLiteral("VOK_highlightFontSize"), double(size));
     restoreScrollPosition();
+    // Every other document lays out for the new size and shows it.
+    NotificationCenter::defaultCenter().post(VOK_highlightFontSizeDidChange, this);
 }
 
 void VOK_NeridController::setDisplayFontSize(float value)

@@ -287,6 +287,8 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     // Records are shared with the scanner's list, never copied.
     m_fileArray = m_dataRepresentation->fileArray();
     setDrawingParameters();
+    // The info panel leaves the previous folder's entry for the new list's first.
+    updateInfoPanel(0);
     if (m_progressTimer)
         m_progressTimer->stop();
     if (m_stopTimer)

@@ -74,7 +74,8 @@ struct Window
     }
     QPoint widgetPoint(double x, double y) const
     {
-        return QPoint(int(x), int(double(view->frameHeight()) - y));
+        const QPointF p = view->toWidget(QPointF(x, y));
+        return QPoint(int(p.x()), int(p.y()));
     }
     const VOK_FileList& files() const { return doc.objects(); }
     // Gives record i a path and its selection flag.
@@ -547,6 +548,82 @@ private Q_SLOTS:
         // Where a real wheel event over the plot goes on to (a sent one does not propagate).
         QApplication::sendEvent(w.scroll->viewport(), &wheel);
         QVERIFY(shows(last));
+    }
+
+    // A still pointer over a plot that scrolls or is laid out again: its plot position is
+    // taken again, a frame runs for it and marks the dot under it.
+    void pointerStaysTrue()
+    {
+        Window w(600, 400);
+        for (int i = 0; i < 200; ++i)
+            w.add(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), i);
+        w.doc.setDrawingParameters();
+        w.doc.topScrollPosition();
+        const QPoint at(300, 200);
+        moveTo(w.view, at);
+        w.view->move();
+        const auto nearestUnderPointer = [&w] {
+            w.view->move();
+            const double py = w.view->mouseCoordinates().y();
+            for (const VOK_FilePtr& f : w.files())
+                if (f->nearest())
+                    return std::fabs(f->y() - py) < 13.0;
+            return false;
+        };
+        QCOMPARE(w.view->mouseCoordinates().y(), w.view->toPlot(at).y());
+        QVERIFY(nearestUnderPointer());
+
+        w.view->setLastMove(0); // the pointer has rested for long
+        QTest::keyClick(w.view, Qt::Key_PageDown);
+        QCOMPARE(w.view->mouseCoordinates().y(), w.view->toPlot(at).y());
+        QVERIFY(VOK_KelView::secondsSince1970() - w.view->lastMove() < 2.0);
+        QVERIFY(nearestUnderPointer());
+
+        // A layout that moves the rows: the height zoom ends at the top.
+        w.doc.zoomYProcess(2.0f);
+        QCOMPARE(w.view->mouseCoordinates().y(), w.view->toPlot(at).y());
+        QVERIFY(nearestUnderPointer());
+    }
+
+    // The axis dragged in one window: the other plot lays its dots out for it at once.
+    void axisDragMovesEveryPlot()
+    {
+        Window one(600, 400), two(600, 400);
+        one.abc();
+        two.abc();
+        QCOMPARE(two.files()[0]->x(), 110.0f);
+        const double Vy = one.view->visibleRect().y();
+        moveTo(one.view, one.widgetPoint(110, Vy + 5));
+        QCOMPARE(one.view->currentCursor(), Qt::PointingHandCursor);
+        QTest::mousePress(one.view, Qt::LeftButton, {}, one.widgetPoint(110, Vy + 5));
+        QTest::mouseMove(one.view, one.widgetPoint(200, Vy + 5));
+        QTest::mouseRelease(one.view, Qt::LeftButton, {}, one.widgetPoint(200, Vy + 5));
+        QCOMPARE(VOK_yAxis_xValue, 200);
+        QCOMPARE(one.files()[0]->x(), 200.0f);
+        QCOMPARE(two.files()[0]->x(), 200.0f);
+        QCOMPARE(two.files()[2]->x(), 580.0f);
+    }
+
+    // Leaving the plot clears the mark of a record that a filter hid, so it does not come back
+    // highlighted.
+    void leavingClearsHiddenMark()
+    {
+        Window w(600, 400);
+        w.abc(); // a, b, c at y 384, 371, 358
+        w.files()[0]->setSelected(1);
+        w.files()[2]->setSelected(1);
+        const VOK_FilePtr b = w.files()[1];
+        moveTo(w.view, w.widgetPoint(345, 371));
+        w.view->move();
+        QVERIFY(b->nearest());
+        w.doc.filterBySelection();
+        QCOMPARE(int(w.files().size()), 2);
+        QTest::mouseMove(w.field, QPoint(5, 5));
+        QVERIFY(!w.view->mouseOverKEL());
+        w.doc.resetSelectionFilter();
+        QVERIFY(!b->nearest());
+        for (const VOK_FilePtr& f : w.files())
+            QVERIFY(!f->nearest());
     }
 
     // Return and Enter open the selection as a double click does; a held key opens it once.

@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/Workspace.h"
 #include "tests/support/TestSupport.h"
+#include "view/VOK_Globals.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -178,6 +179,51 @@ private Q_SLOTS:
         panel->setPanelValues(undated);
         QCOMPARE(panelText("created"), QString());
         QCOMPARE(panelText("name"), QStringLiteral("undated"));
+    }
+
+    // A folder loaded into a document: the panel leaves the previous folder's entry.
+    void infoPanelFollowsLoad()
+    {
+        auto doc = documentFor(m_three);
+        doc->updateInfoPanel(2);
+        QCOMPARE(panelText("name"), doc->objects()[2]->name());
+        doc->setDir(m_mixed);
+        doc->setupData();
+        QCOMPARE(panelText("name"), doc->objects()[0]->name());
+    }
+
+    // The highlight size set in one window: every window lays out for it and shows it; an
+    // entry out of range goes back to the size in effect.
+    void highlightSizeInEveryWindow()
+    {
+        VOK_highlightFontSize = 12.0f;
+        auto one = documentFor(m_three);
+        auto two = documentFor(m_three);
+        auto* field1 =
+            one->window()->findChild<QLineEdit*>(QStringLiteral("highlightFontSizeField"));
+        auto* field2 =
+            two->window()->findChild<QLineEdit*>(QStringLiteral("highlightFontSizeField"));
+        const float factor = two->fontFactor();
+        const auto enter = [field1](const QString& text) {
+            field1->setText(text);
+            Q_EMIT field1->editingFinished();
+        };
+        Log::Capture log;
+        enter(QStringLiteral("20"));
+        QCOMPARE(VOK_highlightFontSize, 20.0f);
+        QCOMPARE(field2->text(), QStringLiteral("20"));
+        // Three label lines of 20 × factor + 1 in the other plot, laid out now.
+        const QStringList heights = linesStartingWith(log, QStringLiteral("height1: "));
+        QCOMPARE(heights.size(), 2);
+        QCOMPARE(heights.last(),
+                 QStringLiteral("height1: %1")
+                     .arg(double(float(double(3.0f * (20.0f * factor + 1.0f)) + 25.0)), 0, 'f', 6));
+        for (const char* rejected : {"0", "500", "-3"}) {
+            enter(QLatin1String(rejected));
+            QCOMPARE(field1->text(), QStringLiteral("20"));
+            QCOMPARE(VOK_highlightFontSize, 20.0f);
+        }
+        VOK_highlightFontSize = 12.0f;
     }
 
     // updateInfoPanel and showFileInfo pick the record by the index rules.

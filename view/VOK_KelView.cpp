@@ -3,6 +3,7 @@
 #include "document/VOK_NeridController.h"
 #include "model/VOK_File.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_PlotCaches.h"
 #include "view/VOK_ScrollView.h"
@@ -30,10 +31,20 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
     m_labelCache = std::make_unique<VOK_LabelCache>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+
+    // The axis moved in another plot: this one lays out for it at once.
+    NotificationCenter::defaultCenter().addObserver(
+        this, VOK_yAxisDidChange, [this](const Notification& n) {
+            if (n.object == this || !m_dataSource || m_dataSource->objects().empty())
+                return;
+            m_dataSource->setXandY();
+            update();
+        });
 }
 
 VOK_KelView::~VOK_KelView()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (m_renderTimer)
         stopTimer();
     if (m_watchedWindow)
@@ -212,6 +223,7 @@ void VOK_KelView::setFrameHeight(float h, float contentHeight)
             resize(width(), ih);
     }
     m_lastbounds = bounds();
+    retakePointer();
 }
 
 QPointF VOK_KelView::constrainScrollPoint(QPointF p) const
@@ -277,6 +289,9 @@ void VOK_KelView::showEvent(QShowEvent* event)
         m_yAxisAdjustmentFactor = float(VOK_yAxis_xValue) / float(width());
     }
     watchWindow();
+    if (VOK_ScrollView* area = scrollView())
+        connect(area, &VOK_ScrollView::scrolled, this, &VOK_KelView::retakePointer,
+                Qt::UniqueConnection);
 }
 
 void VOK_KelView::watchWindow()

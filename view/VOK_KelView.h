@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/VOK_File.h"
 #include "view/VOK_TextAttributes.h"
 
 #include <QColor>
@@ -188,6 +189,10 @@ public:
     void calculateNeridPositionForDot(VOK_File& file);
     // Toggles the lock and redraws.
     void lock();
+    // Takes the pointer's plot position again from where it stands on the view, after a layout
+    // or a scroll moved the plot under a still pointer, and lets the animation run for it.
+    // Nothing while the pointer is outside, before it was first seen, or while a button is down.
+    void retakePointer();
     // Whoever writes y, force_y or nearest flags of the document's records other than the
     // layout and the frames calls this, so that the next frame visits every record.
     void animationStateChanged();
@@ -304,6 +309,14 @@ private:
     void beginHandScroll(QPointF exactPointer);
     QPointF m_handDown;
     std::shared_ptr<class VOK_AnimationEngine> m_engine; // made by the first frame
+    // Where the pointer was last seen on the view, in widget coordinates; the view fills its
+    // viewport, so a scroll leaves it where it is.
+    QPointF m_pointerWidgetPos;
+    bool m_pointerSeen = false;
+    // The record the last frame marked nearest: a filter may hide it from objects() with its
+    // mark, so it is cleared on its own when another is marked and when the pointer leaves.
+    // Weak: it must not keep a replaced scan alive.
+    std::weak_ptr<VOK_File> m_markedRecord;
     // Widget coordinates of the press.
     QPointF m_pressWidgetPos;
     // The left button went down on the view.

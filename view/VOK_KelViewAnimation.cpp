@@ -70,8 +70,14 @@ void VOK_KelView::move()
     const bool layoutSince = displacementBound() == 0.0f;
     const VOK_Animation::Result r = m_engine->frame(files, m_dataSource->nameOrder(),
                                                     m_dataSource->listGeneration(), layoutSince, f);
-    if (m_setNearest)
+    if (m_setNearest) {
         m_nearestIndex = r.flagged;
+        const VOK_FilePtr marked = r.flagged >= 0 ? files[std::size_t(r.flagged)] : VOK_FilePtr();
+        // One record marked in the whole scan: a hidden one keeps no mark of its own.
+        if (const VOK_FilePtr before = m_markedRecord.lock(); before && before != marked)
+            before->setNearest(0);
+        m_markedRecord = marked;
+    }
     noteDisplacement(r.displacement);
     noteDisplacement(std::numeric_limits<float>::min());
 

@@ -11,6 +11,7 @@
 #include "document/VOK_NeridController.h"
 #include "model/VOK_File.h"
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Workspace.h"
 #include "view/VOK_AnimationEngine.h"
 #include "view/VOK_Globals.h"
@@ -87,6 +88,8 @@ constexpr double TypingPause = 3.0;
 void VOK_KelView::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
+    m_pointerWidgetPos = event->position();
+    m_pointerSeen = true;
     mouseEntered();
 }
 
@@ -133,7 +136,12 @@ void VOK_KelView::mouseExited()
     if (m_dataSource)
         for (const VOK_FilePtr& f : m_dataSource->objects())
             f->setNearest(0);
+    // Hidden by a filter, the last marked record is not in objects().
+    if (const VOK_FilePtr marked = m_markedRecord.lock())
+        marked->setNearest(0);
+    m_markedRecord.reset();
     m_nearestIndex = -1;
+    m_pointerSeen = false;
     stopTimer();
 }
 
@@ -158,6 +166,8 @@ void VOK_KelView::resignPlot()
 
 void VOK_KelView::mouseMoveEvent(QMouseEvent* event)
 {
+    m_pointerWidgetPos = event->position();
+    m_pointerSeen = true;
     if (m_buttonDown && (event->buttons() & Qt::LeftButton)) {
         mouseDragged(event);
         return;
@@ -165,6 +175,19 @@ void VOK_KelView::mouseMoveEvent(QMouseEvent* event)
     if (!m_mouseOverKEL && rect().contains(event->position().toPoint()))
         mouseEntered(); // the enter was lost, as after a drag out
     mouseMoved(toPlot(event->position()));
+}
+
+void VOK_KelView::retakePointer()
+{
+    if (!m_mouseOverKEL || !m_pointerSeen || m_buttonDown)
+        return;
+    const QPointF p = floatPoint(toPlot(m_pointerWidgetPos));
+    if (p == m_mouseCoordinates)
+        return;
+    m_mouseCoordinates = p;
+    // A frame runs for the new position although the pointer itself did not move.
+    m_lastMove = secondsSince1970();
+    update();
 }
 
 void VOK_KelView::mouseMoved(QPointF p)
@@ -263,11 +286,14 @@ void VOK_KelView::mouseDragged(QMouseEvent* event)
         update();
     } else if (m_currentCursor == Qt::PointingHandCursor) {
         const int x = checkIfYAxisPositionWithinBorderBounds(VOK_Animation::truncate(float(p.x())));
+        const bool moved = x != VOK_yAxis_xValue;
         VOK_yAxis_xValue = x;
         m_yAxisAdjustmentFactor = float(x) / frameWidth();
         if (m_dataSource)
             m_dataSource->setXandY();
         update();
+        if (moved)
+            NotificationCenter::defaultCenter().post(VOK_yAxisDidChange, this);
     } else {
         setCurrentPoint(p);
         m_selection = true;
@@ -486,7 +512,12 @@ void VOK_KelView::adjustPositionOfYAxis()
 {
     const int x = VOK_Animation::truncate(m_yAxisAdjustmentFactor * frameWidth());
     Log::log("x for y: %i", x);
-    VOK_yAxis_xValue = checkIfYAxisPositionWithinBorderBounds(x);
+    const int clamped = checkIfYAxisPositionWithinBorderBounds(x);
+    const bool moved = clamped != VOK_yAxis_xValue;
+    VOK_yAxis_xValue = clamped;
+    // This plot lays out in its resize; the others now.
+    if (moved)
+        NotificationCenter::defaultCenter().post(VOK_yAxisDidChange, this);
 }
 
 void VOK_KelView::resizeEvent(QResizeEvent* event)
