@@ -35,8 +35,10 @@ QByteArray asciiOnly(const QByteArray& url)
 // Options of --export and --snapshot alike, and those of --snapshot alone.
 const QStringList scanOptions{QStringLiteral("subfolders"), QStringLiteral("folders"),
                               QStringLiteral("invisibles"), QStringLiteral("search")};
-const QStringList snapshotOptions{QStringLiteral("size"), QStringLiteral("scale"),
-                                  QStringLiteral("x-axis"), QStringLiteral("dot-size")};
+const QStringList snapshotOptions{QStringLiteral("size"),       QStringLiteral("scale"),
+                                  QStringLiteral("x-axis"),     QStringLiteral("dot-size"),
+                                  QStringLiteral("label-size"), QStringLiteral("height-zoom"),
+                                  QStringLiteral("scroll")};
 
 void describe(QCommandLineParser& parser)
 {
@@ -50,7 +52,8 @@ void describe(QCommandLineParser& parser)
            "FOLDER\n"
            "    writes the folder's entries as CSV (FILE - is standard output).\n"
            "  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]\n"
-           "        [--dot-size uniform|size] [--subfolders] [--folders] [--invisibles]\n"
+           "        [--dot-size uniform|size] [--label-size PT] [--height-zoom F]\n"
+           "        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]\n"
            "        [--search TEXT] FOLDER\n"
            "    draws the folder's plot into a PNG."));
     const auto add = [&](const QStringList& names, const char* description,
@@ -78,6 +81,13 @@ void describe(QCommandLineParser& parser)
         QStringLiteral("AXIS"));
     add({QStringLiteral("dot-size")}, "Snapshot: uniform dots, or dots by size.",
         QStringLiteral("KIND"));
+    add({QStringLiteral("label-size")},
+        "Snapshot: highlighted label size, 1 to 200 (12 unless given).", QStringLiteral("PT"));
+    add({QStringLiteral("height-zoom")}, "Snapshot: height zoom, 0.1 to 4 (1 unless given).",
+        QStringLiteral("F"));
+    add({QStringLiteral("scroll")},
+        "Snapshot: top, bottom, or a fraction of the way down from 0 (top) to 1 (bottom).",
+        QStringLiteral("WHERE"));
     // What QApplication takes out of the arguments before a window session reads them.
     for (const char* name :
          {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",

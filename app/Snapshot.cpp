@@ -3,6 +3,7 @@
 #include "document/VOK_NeridController.h"
 #include "model/VOK_DataRepresentation.h"
 #include "platform/UserDefaults.h"
+#include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
 #include "view/VOK_ScrollView.h"
 
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +29,9 @@ struct Options
     double scale = 1.0;
     int xAxis = 0;
     int dotSize = 0;
+    float labelSize = 12.0f; // the highlighted label size
+    float heightZoom = 1.0f; // fontFactor
+    double scrollDown = 0.0; // of the scrollable range: 0 the top, 1 the bottom
     VOK_ScanOptions scan;
     QString search; // null: no name filter
     QString folder;
@@ -38,6 +43,7 @@ int usage(const char* why)
                  "nerid: %s\n"
                  "usage: nerid --snapshot FILE.png [--size WxH] [--scale F]"
                  " [--x-axis created|changed|size] [--dot-size uniform|size]"
+                 " [--label-size PT] [--height-zoom F] [--scroll top|bottom|FRACTION]"
                  " [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER\n",
                  why);
     return 2;
@@ -54,6 +60,17 @@ bool parseSize(const char* text, int& w, int& h)
         return false;
     w = a;
     h = b;
+    return true;
+}
+
+// A whole number or a decimal within [low, high].
+bool parseNumber(const char* text, double low, double high, double& value)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end || !(v >= low && v <= high))
+        return false;
+    value = v;
     return true;
 }
 
@@ -83,6 +100,24 @@ int parse(int argc, char** argv, Options& o)
             o.dotSize = v == "uniform" ? 0 : v == "size" ? 1 : -1;
             if (o.dotSize < 0)
                 return usage("--dot-size takes uniform or size");
+        } else if (std::strcmp(a, "--label-size") == 0 && hasValue) {
+            double v = 0;
+            if (!parseNumber(argv[++i], 1.0, 200.0, v))
+                return usage("--label-size takes a size from 1 to 200");
+            o.labelSize = float(v);
+        } else if (std::strcmp(a, "--height-zoom") == 0 && hasValue) {
+            double v = 0;
+            if (!parseNumber(argv[++i], 0.1, 4.0, v))
+                return usage("--height-zoom takes a factor from 0.1 to 4");
+            o.heightZoom = float(v);
+        } else if (std::strcmp(a, "--scroll") == 0 && hasValue) {
+            const char* v = argv[++i];
+            if (std::strcmp(v, "top") == 0)
+                o.scrollDown = 0.0;
+            else if (std::strcmp(v, "bottom") == 0)
+                o.scrollDown = 1.0;
+            else if (!parseNumber(v, 0.0, 1.0, o.scrollDown))
+                return usage("--scroll takes top, bottom or a fraction from 0 to 1");
         } else if (std::strcmp(a, "--subfolders") == 0) {
             o.scan.subdirectories = true;
         } else if (std::strcmp(a, "--folders") == 0) {
@@ -139,7 +174,9 @@ int Snapshot::run(int argc, char** argv)
         o.search.isNull() ? scanner.fileArray() : scanner.fileArrayByNameFilter(o.search, false);
     document.setXValueIndex(o.xAxis);
     document.setSValueIndex(o.dotSize);
-    document.setFontFactor(1.0f);
+    // Set for this run only: a snapshot writes no defaults.
+    VOK_highlightFontSize = o.labelSize;
+    document.setFontFactor(o.heightZoom);
 
     // The plot at W × H: the scroll view's viewport is the visible region, the plot scrolled to
     // its top and the pointer outside.
@@ -154,7 +191,9 @@ int Snapshot::run(int argc, char** argv)
     document.setPlotView(view, &scrollView);
     document.setDrawingParameters();
     QApplication::processEvents();
-    document.topScrollPosition();
+    // The lower edge of the visible region, from the top (frame height − clip) down to 0.
+    const double range = std::max(0.0, double(view->frameHeight()) - double(view->clipHeight()));
+    view->scrollPoint(view->constrainScrollPoint(QPointF(0.0, range * (1.0 - o.scrollDown))));
     view->setMouseOverKEL(false);
 
     QImage image(int(std::ceil(o.width * o.scale)), int(std::ceil(o.height * o.scale)),

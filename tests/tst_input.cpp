@@ -499,7 +499,6 @@ private Q_SLOTS:
     void lastRowOfATallPlot()
     {
         VOK_highlightFontSize = 200.0f;
-        // High enough for one row: the lowest stands at 801 + 10 + 100.
         Window w(600, 1000);
         w.doc.setFontFactor(4.0f);
         constexpr int n = 22000; // 22000 × 801 + 25 points, rounded to float
@@ -608,12 +607,21 @@ private Q_SLOTS:
     // highlighted.
     void leavingClearsHiddenMark()
     {
+        QTemporaryDir dir;
+        for (const char* name : {"a", "b", "c"})
+            NeridTest::makeFile(dir.path(), QString::fromLatin1(name));
         Window w(600, 400);
-        w.abc(); // a, b, c at y 384, 371, 358
-        w.files()[0]->setSelected(1);
-        w.files()[2]->setSelected(1);
-        const VOK_FilePtr b = w.files()[1];
-        moveTo(w.view, w.widgetPoint(345, 371));
+        w.doc.setDir(dir.path());
+        w.doc.setupData(); // a, b, c at y 384, 371, 358
+        QCOMPARE(w.files().size(), std::size_t(3));
+        // The scan's order is not the names'.
+        VOK_FilePtr b;
+        for (const VOK_FilePtr& f : w.files()) {
+            f->setSelected(f->name() != QLatin1String("b"));
+            if (f->name() == QLatin1String("b"))
+                b = f;
+        }
+        moveTo(w.view, w.widgetPoint(300, 371));
         w.view->move();
         QVERIFY(b->nearest());
         w.doc.filterBySelection();

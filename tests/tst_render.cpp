@@ -10,7 +10,7 @@
 namespace {
 
 // Runs the snapshot of folder at 400 × 300 on the size axis; the picture, or a null image.
-QImage snapshot(const QString& folder, const QStringList& extra = {})
+QImage snapshot(const QString& folder, const QStringList& extra = {}, QByteArray* log = nullptr)
 {
     QTemporaryDir out;
     const QString png = out.path() + QStringLiteral("/plot.png");
@@ -18,8 +18,12 @@ QImage snapshot(const QString& folder, const QStringList& extra = {})
     nerid.start(QStringLiteral(NERID_BINARY),
                 QStringList{"--snapshot", png, "--size", "400x300", "--x-axis", "size"} + extra +
                     QStringList{folder});
-    if (!nerid.waitForFinished(60000) || nerid.exitCode() != 0) {
-        qWarning() << nerid.readAllStandardError();
+    const bool finished = nerid.waitForFinished(60000);
+    const QByteArray err = nerid.readAllStandardError();
+    if (log)
+        *log = err;
+    if (!finished || nerid.exitCode() != 0) {
+        qWarning() << err;
         return QImage();
     }
     return QImage(png).convertToFormat(QImage::Format_RGB32);
@@ -163,6 +167,44 @@ private Q_SLOTS:
         nearest->setNearest(0);
     }
 
+    // 30 names at label size 40 in a plot 300 high: --scroll bottom draws the last name and its
+    // dot (the largest entry, at the right end, in the lowest row), the top does not; the plot's
+    // logical height is the one laid out.
+    void labelSizeAndScroll()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 30; ++i)
+            NeridTest::makeFile(dir.path(), QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')),
+                                QByteArray(i * 100, 'x'));
+        QByteArray log;
+        const QImage bottom =
+            snapshot(dir.path(), {"--label-size", "40", "--scroll", "bottom"}, &log);
+        QVERIFY(!bottom.isNull());
+        const QImage top = snapshot(dir.path(), {"--label-size", "40", "--scroll", "top"});
+        QVERIFY(!top.isNull());
+        // The largest entry's dot in the lowest row, its name in the label column.
+        const auto darkestIn = [](const QImage& image, int x0, int x1, int y0, int y1) {
+            int d = 255;
+            for (int y = y0; y <= y1; ++y)
+                d = std::min(d, darkest(image, y, x0, x1));
+            return d;
+        };
+        QVERIFY(darkestIn(bottom, 375, 385, 250, 280) < 230);
+        QCOMPARE(darkestIn(top, 375, 385, 250, 280), 255);
+        QVERIFY(darkestIn(bottom, 5, 60, 245, 280) < 200);
+        // 30 × 41 + 25 = 1255 high, above the 300 of the window.
+        QVERIFY(log.contains("height1: 1255.000000"));
+        const QList<QByteArray> lines = log.split('\n');
+        QByteArray lastHeight2;
+        for (const QByteArray& line : lines)
+            if (line.contains("height2: "))
+                lastHeight2 = line;
+        QVERIFY2(lastHeight2.endsWith("height2: 1255.000000"), lastHeight2.constData());
+        // Half way down: neither end.
+        const QImage half = snapshot(dir.path(), {"--label-size", "40", "--scroll", "0.5"});
+        QVERIFY(half != top && half != bottom);
+    }
+
     void badCommandLines_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -173,6 +215,14 @@ private Q_SLOTS:
         QTest::newRow("axis") << QStringList{"--snapshot", "out.png", "--x-axis", "name", "."};
         QTest::newRow("dots") << QStringList{"--snapshot", "out.png", "--dot-size", "big", "."};
         QTest::newRow("unknown") << QStringList{"--snapshot", "out.png", "--colour", "."};
+        QTest::newRow("label size 0")
+            << QStringList{"--snapshot", "out.png", "--label-size", "0", "."};
+        QTest::newRow("label size 500")
+            << QStringList{"--snapshot", "out.png", "--label-size", "500", "."};
+        QTest::newRow("height zoom")
+            << QStringList{"--snapshot", "out.png", "--height-zoom", "5", "."};
+        QTest::newRow("scroll") << QStringList{"--snapshot", "out.png", "--scroll", "middle", "."};
+        QTest::newRow("scroll 1.5") << QStringList{"--snapshot", "out.png", "--scroll", "1.5", "."};
         QTest::newRow("two folders") << QStringList{"--snapshot", "out.png", ".", ".."};
     }
     void badCommandLines()
