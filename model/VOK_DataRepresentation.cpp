@@ -123,9 +123,11 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
 
     auto store = std::make_shared<VOK_FileStore>();
     OwnerNames owners(*store);
-    // Without subfolder contents nothing below is read, so helpers would have nothing to do.
-    DirectoryEnumerator e(dir.constData(), S ? DirectoryEnumerator::defaultThreads() : 1, cancel,
-                          reading);
+    // What the loop below skips, helpers need not read.
+    const unsigned hints = (S ? 0u : unsigned(DirectoryEnumerator::TopLevelOnly)) |
+                           (I ? 0u : unsigned(DirectoryEnumerator::SkipsHiddenTopLevel));
+    DirectoryEnumerator e(dir.constData(), DirectoryEnumerator::defaultThreads(), cancel, reading,
+                          hints);
     Log::log("start enumeration");
     r.folderReadable = e.isReadable();
     r.folderError = e.error();

@@ -4,24 +4,34 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-// Descriptors kept open at once; deeper folders are reopened from an ancestor on demand.
+// Descriptors the walk keeps open at once; deeper folders are reopened from an ancestor.
 constexpr int MaxOpen = 48;
 constexpr std::size_t BufferSize = 64 * 1024;
-// Entries that helpers may hold read ahead of the walk (about 80 bytes each plus the name).
-constexpr std::size_t MaxAhead = 32768;
+// Entries that helpers may hold read ahead of the walk (about 90 bytes each plus the name).
+constexpr std::int64_t MaxAhead = 65536;
+// A folder with at least this many names has its statx calls shared out, in slices of this
+// many (a slice is a few hundred microseconds of work).
+constexpr std::size_t SliceMin = 1024;
+constexpr std::size_t SliceSize = 256;
+// Folders whose statx calls are shared out at once.
+constexpr int MaxSlicing = 8;
 constexpr unsigned StatMask =
     STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
@@ -49,15 +59,44 @@ bool isDotOrDotDot(const char* n)
     return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));
 }
 
+// The waits below sleep in the kernel only; what they wait for is published through atomics,
+// so the sanitizers see every hand-over.
+void futexWait(std::atomic<std::uint32_t>& word, std::uint32_t expected)
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected,
+              nullptr, nullptr, 0);
+}
+
+void futexWake(std::atomic<std::uint32_t>& word, int count)
+{
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, count,
+              nullptr, nullptr, 0);
+}
+
+void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 } // namespace
 
 struct DirectoryEnumerator::Entry
 {
+    enum Status : std::uint8_t
+    {
+        Kept,
+        Gone,   // vanished between the listing and its statx
+        Unread, // the read was cancelled before it
+    };
     std::uint32_t name = 0; // offset in Listing::names
     bool folder = false;    // following a final link
+    Status status = Kept;
     Attributes attributes;
     dev_t dev = 0;
     ino_t ino = 0;
+    Task* child = nullptr; // the helpers' task for this folder, if any
 };
 
 struct DirectoryEnumerator::Listing
@@ -67,93 +106,118 @@ struct DirectoryEnumerator::Listing
     int readError = 0; // errno when reading stopped early; what was read is kept
 };
 
-// One folder's listing, read by a helper or by the walk itself.
+// One folder, read by a helper or by the walk. Tasks live until the enumerator ends (a queue or
+// a thief may still point at one), but their listings are freed as soon as nobody needs them.
 struct DirectoryEnumerator::Task
 {
-    enum State
+    enum State : std::uint32_t
     {
-        Queued,
-        Running,
-        Done
+        Claimed = 1,   // a thread reads it
+        Done = 2,      // its listing is complete
+        Abandoned = 4, // the walk will not enter it
+        Waiter = 8,    // the walk sleeps until it is done
     };
-    std::string relative; // from the walked folder, for the helpers' openat
+    // Set when made, then only read.
+    Task* parent = nullptr;
+    std::uint32_t entry = 0; // index in the parent's listing
     dev_t dev = 0;
     ino_t ino = 0;
+
+    std::atomic<std::uint32_t> state{0};
+    // Written by the thread that claimed it, before Done.
     Listing listing;
-    // The folders among the entries, by entry index, once the listing is done. Written and
-    // read under the pool's mutex.
-    std::vector<std::shared_ptr<Task>> children;
-    State state = Queued;
-    bool stale = false;     // a helper could not read it as the walk would: the walk reads it
-    bool abandoned = false; // the walk will not enter it
-    bool counted = false;   // its entries count towards MaxAhead
+    std::vector<Task*> children;
+    int openError = 0;    // errno of the failed open
+    bool stale = false;   // could not be opened for want of descriptors: the walk reads it
+    bool counted = false; // its entries count towards the read-ahead limit
+    int fd = -1;          // kept open for the children's openat
+    int childFolders = 0; // children made
+    // Children that still need fd and the listing's names; with the walk's own share, the
+    // holders of the listing.
+    std::atomic<int> pendingChildren{0};
+    std::atomic<int> refs{1};
+
+    // A large folder's statx calls, while they are shared out.
+    int sliceFd = -1;
+    const char* sliceNames = nullptr;
+    Entry* sliceEntries = nullptr;
+    std::size_t sliceEnd = 0;
+    std::atomic<std::size_t> sliceNext{0};
+    std::atomic<std::uint32_t> sliceDone{0};
+    std::atomic<bool> sliceWaiter{false};
 };
 
 struct DirectoryEnumerator::Pool
 {
-    std::mutex mutex;
-    std::condition_variable work;             // a task was queued, room ahead was made, or stop
-    std::condition_variable done;             // a task was done
-    std::vector<std::shared_ptr<Task>> queue; // most recently found last
-    std::vector<std::thread> threads;
-    std::size_t ahead = 0; // entries in done tasks the walk has not entered yet
-    bool stop = false;
-    int rootFd = -1;
+    // One queue per thread, the walk's first; the owner takes from the back, thieves from the
+    // front. A lock per queue is held for a push or a pop only, and is rarely contended.
+    struct alignas(64) Queue
+    {
+        std::mutex mutex;
+        std::deque<Task*> tasks;
+        std::deque<Task> storage; // tasks made by this thread
+    };
+
     const std::atomic<bool>* cancel = nullptr;
     DirectoryProgress* progress = nullptr;
+    unsigned hints = 0;
+    int fdBudget = 0;
+    std::vector<std::unique_ptr<Queue>> queues;
+    std::vector<std::thread> threads;
 
-    void run();
-    // Marks a task the walk will not enter, with everything found below it.
-    void abandon(Task& task);
+    std::atomic<std::int64_t> queued{0}; // tasks in the queues
+    std::atomic<std::int64_t> ahead{0};  // entries read by helpers the walk has not taken
+    std::atomic<int> openFds{0};         // descriptors kept by tasks
+    std::atomic<Task*> slicing[MaxSlicing] = {};
+    std::atomic<int> slicingCount{0};
+    // Idle helpers sleep on epoch; anything that may give them work moves it.
+    std::atomic<std::uint32_t> epoch{0};
+    std::atomic<int> sleepers{0};
+    std::atomic<int> roomSleepers{0}; // of them, those that have work but no room
+    std::atomic<bool> stop{false};
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+    int threadCount() const { return int(queues.size()); }
+
+    Task& make(int self) { return queues[std::size_t(self)]->storage.emplace_back(); }
+    void wake(int count);
+    void push(int self, const std::vector<Task*>& tasks);
+    Task* take(int self);
+    void run(int self, std::vector<char>& buffer);
+    bool helpSlices();
+
+    // Reads a claimed task's folder, relative to its parent's descriptor.
+    void read(Task& task, int self, std::vector<char>& buffer);
+    // Lists an open folder into the task and reads its entries' attributes, sharing them out
+    // when there are many; makes the tasks of the folders in it while descriptors last. True
+    // when fd then serves them (the task owns it); else fd is left to the caller.
+    bool list(Task& task, int fd, int self, std::vector<char>& buffer);
+    // Marks the task done and hands its children to the helpers, or drops it all when the walk
+    // gave it up meanwhile.
+    void finish(Task& task, int self);
+    void abandon(Task* task);
+    void releaseChild(Task& parent);
+    void release(Task& task);
+    void uncount(Task& task);
 };
 
 namespace {
 
-// Reads every name of the open folder fd and statx of each; entries gone in between are left
-// out. Links are followed once, for the folder test.
-template <typename Entry, typename Listing>
-void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::atomic<bool>* cancel,
-                 DirectoryProgress* progress)
+// statx of the entries [begin, end) of a listing. Links are followed once, for the folder test.
+template <typename Entry>
+void statRange(int fd, const char* names, Entry* entries, std::size_t begin, std::size_t end,
+               const std::atomic<bool>* cancel, DirectoryProgress* progress)
 {
-    out.names.clear();
-    out.entries.clear();
-    std::size_t count = 0;
-    for (;;) {
-        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            out.readError = errno;
-            break;
-        }
-        const std::size_t before = count;
-        for (ssize_t off = 0; off < n;) {
-            const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
-            off += d->d_reclen;
-            if (!isDotOrDotDot(d->d_name)) {
-                out.names.insert(out.names.end(), d->d_name,
-                                 d->d_name + std::strlen(d->d_name) + 1);
-                ++count;
-            }
-        }
-        // One update per buffer: some hundreds to thousands of names.
-        if (progress)
-            progress->listed.fetch_add(std::int64_t(count - before), std::memory_order_relaxed);
-    }
-    out.entries.reserve(count);
     std::size_t unreported = 0; // entries read since the last update of the read count
-    for (std::size_t pos = 0; pos < out.names.size();) {
+    for (std::size_t i = begin; i < end; ++i) {
+        Entry& e = entries[i];
         // A huge folder on a slow file system must not hold up a cancel.
-        if (cancel && (out.entries.size() & 63) == 0 && cancel->load(std::memory_order_relaxed)) {
-            out.readError = ECANCELED;
+        if (cancel && ((i - begin) & 63) == 0 && cancel->load(std::memory_order_relaxed)) {
+            for (std::size_t j = i; j < end; ++j)
+                entries[j].status = Entry::Unread;
             break;
         }
-        const char* name = out.names.data() + pos;
-        Entry e;
-        e.name = std::uint32_t(pos);
-        pos += std::strlen(name) + 1;
+        const char* name = names + e.name;
         struct statx sx;
         if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, StatMask, &sx) == 0) {
             auto& a = e.attributes;
@@ -178,9 +242,8 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
                            S_ISDIR(target.stx_mode);
             }
         } else if (errno == ENOENT) {
-            continue; // gone since the listing
+            e.status = Entry::Gone;
         }
-        out.entries.push_back(e);
         if (progress && ++unreported == ProgressStep) {
             progress->read.fetch_add(std::int64_t(unreported), std::memory_order_relaxed);
             unreported = 0;
@@ -190,105 +253,390 @@ void readListing(int fd, Listing& out, std::vector<char>& buffer, const std::ato
         progress->read.fetch_add(std::int64_t(unreported), std::memory_order_relaxed);
 }
 
-// Opens relative below at, and only if it is still the folder (dev, ino) that was listed.
-int openChecked(int at, const char* relative, dev_t dev, ino_t ino)
-{
-    const int fd = ::openat(at, relative, OpenFlags);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// What a helper reads of a task; anything it cannot do as the walk would is left to the walk.
-template <typename Task>
-void readAhead(int rootFd, Task& task, std::vector<char>& buffer, const std::atomic<bool>* cancel,
+// Every name of the open folder fd, one Entry per name with only its name set.
+template <typename Listing>
+void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomic<bool>* cancel,
                DirectoryProgress* progress)
 {
-    // The helper's path crosses every folder above; the walk's openat crosses one name only.
-    if (task.relative.size() >= PATH_MAX - 1) {
-        task.stale = true;
-        return;
+    out.names.clear();
+    out.entries.clear();
+    std::size_t count = 0;
+    for (int buffers = 1;; ++buffers) {
+        // Some tens of thousands of names between two looks: a huge folder must not hold up a
+        // cancel for long.
+        if (cancel && buffers % 16 == 0 && cancel->load(std::memory_order_relaxed)) {
+            out.readError = ECANCELED;
+            break;
+        }
+        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            out.readError = errno;
+            break;
+        }
+        const std::size_t before = count;
+        for (ssize_t off = 0; off < n;) {
+            const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
+            off += d->d_reclen;
+            if (!isDotOrDotDot(d->d_name)) {
+                const std::size_t at = out.names.size();
+                out.names.insert(out.names.end(), d->d_name,
+                                 d->d_name + std::strlen(d->d_name) + 1);
+                out.entries.emplace_back().name = std::uint32_t(at);
+                ++count;
+            }
+        }
+        // One update per buffer: some hundreds to thousands of names.
+        if (progress)
+            progress->listed.fetch_add(std::int64_t(count - before), std::memory_order_relaxed);
     }
-    const int fd = openChecked(rootFd, task.relative.c_str(), task.dev, task.ino);
-    if (fd < 0) {
-        task.stale = true;
-        return;
+}
+
+// Drops the entries that vanished, and everything from the first one a cancel left unread.
+template <typename Listing> void compact(Listing& l)
+{
+    using Entry = typename decltype(l.entries)::value_type;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < l.entries.size(); ++i) {
+        if (l.entries[i].status == Entry::Unread) {
+            l.readError = ECANCELED;
+            break;
+        }
+        if (l.entries[i].status == Entry::Kept)
+            l.entries[kept++] = l.entries[i];
     }
-    readListing<typename decltype(task.listing.entries)::value_type>(fd, task.listing, buffer,
-                                                                     cancel, progress);
-    ::close(fd);
+    l.entries.resize(kept);
 }
 
 } // namespace
 
-void DirectoryEnumerator::Pool::run()
+void DirectoryEnumerator::Pool::wake(int count)
 {
-    std::vector<char> buffer(BufferSize);
-    std::unique_lock lock(mutex);
-    for (;;) {
-        work.wait(lock, [this] { return stop || (!queue.empty() && ahead < MaxAhead); });
-        if (stop)
-            return;
-        std::shared_ptr<Task> task = std::move(queue.back());
-        queue.pop_back();
-        if (task->abandoned || task->state != Task::Queued)
-            continue;
-        task->state = Task::Running;
-        lock.unlock();
-
-        readAhead(rootFd, *task, buffer, cancel, progress);
-        // Folders found below, ready to queue, made outside the lock.
-        std::vector<std::shared_ptr<Task>> children(task->stale ? 0 : task->listing.entries.size());
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            const Entry& e = task->listing.entries[i];
-            if (!e.attributes.valid || !S_ISDIR(e.attributes.mode))
-                continue;
-            auto child = std::make_shared<Task>();
-            child->relative = task->relative + '/' + (task->listing.names.data() + e.name);
-            child->dev = e.dev;
-            child->ino = e.ino;
-            children[i] = std::move(child);
-        }
-
-        lock.lock();
-        task->state = Task::Done;
-        if (!task->abandoned && !task->stale) {
-            task->counted = true;
-            ahead += task->listing.entries.size();
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                if (*it)
-                    queue.push_back(*it);
-            task->children = std::move(children);
-            work.notify_all();
-        }
-        done.notify_all();
+    if (sleepers.load(std::memory_order_seq_cst) > 0) {
+        epoch.fetch_add(1, std::memory_order_seq_cst);
+        futexWake(epoch, count);
     }
 }
 
-void DirectoryEnumerator::Pool::abandon(Task& task)
+void DirectoryEnumerator::Pool::push(int self, const std::vector<Task*>& tasks)
 {
-    task.abandoned = true;
-    if (task.counted) {
-        ahead -= task.listing.entries.size();
-        task.counted = false;
-        work.notify_all();
+    if (tasks.empty())
+        return;
+    Queue& q = *queues[std::size_t(self)];
+    {
+        std::lock_guard lock(q.mutex);
+        // The walk needs the first folder first: the owner pops from the back, so its own
+        // tasks go in reversed; the walk's queue is only stolen from, at the front.
+        if (self == 0)
+            q.tasks.insert(q.tasks.end(), tasks.begin(), tasks.end());
+        else
+            q.tasks.insert(q.tasks.end(), tasks.rbegin(), tasks.rend());
     }
-    for (const std::shared_ptr<Task>& c : task.children)
-        if (c)
-            abandon(*c);
-    task.children.clear();
+    queued.fetch_add(std::int64_t(tasks.size()), std::memory_order_seq_cst);
+    wake(int(tasks.size()));
+}
+
+DirectoryEnumerator::Task* DirectoryEnumerator::Pool::take(int self)
+{
+    if (queued.load(std::memory_order_relaxed) <= 0)
+        return nullptr;
+    const int n = threadCount();
+    for (int k = 0; k < n; ++k) {
+        const int victim = (self + k) % n;
+        Queue& q = *queues[std::size_t(victim)];
+        std::lock_guard lock(q.mutex);
+        if (q.tasks.empty())
+            continue;
+        Task* t;
+        if (victim == self) {
+            t = q.tasks.back();
+            q.tasks.pop_back();
+        } else {
+            t = q.tasks.front();
+            q.tasks.pop_front();
+        }
+        queued.fetch_sub(1, std::memory_order_relaxed);
+        return t;
+    }
+    return nullptr;
+}
+
+bool DirectoryEnumerator::Pool::helpSlices()
+{
+    if (slicingCount.load(std::memory_order_acquire) == 0)
+        return false;
+    bool helped = false;
+    for (std::atomic<Task*>& slot : slicing) {
+        Task* t = slot.load(std::memory_order_acquire);
+        if (!t)
+            continue;
+        for (;;) {
+            const std::size_t begin = t->sliceNext.fetch_add(SliceSize, std::memory_order_acq_rel);
+            if (begin >= t->sliceEnd)
+                break;
+            const std::size_t end = std::min(begin + SliceSize, t->sliceEnd);
+            statRange(t->sliceFd, t->sliceNames, t->sliceEntries, begin, end, cancel, progress);
+            t->sliceDone.fetch_add(std::uint32_t(end - begin), std::memory_order_seq_cst);
+            if (t->sliceWaiter.load(std::memory_order_seq_cst))
+                futexWake(t->sliceDone, 1);
+            helped = true;
+        }
+    }
+    return helped;
+}
+
+void DirectoryEnumerator::Pool::run(int self, std::vector<char>& buffer)
+{
+    while (!stop.load(std::memory_order_acquire)) {
+        if (helpSlices())
+            continue;
+        const bool room = ahead.load(std::memory_order_seq_cst) < MaxAhead;
+        if (room && !cancelled()) {
+            if (Task* t = take(self)) {
+                std::uint32_t expected = 0;
+                if (t->state.compare_exchange_strong(expected, Task::Claimed,
+                                                     std::memory_order_acq_rel)) {
+                    read(*t, self, buffer);
+                    finish(*t, self);
+                }
+                continue;
+            }
+        }
+        // Nothing to do: look again for a moment, then sleep until something may have come.
+        bool found = false;
+        for (int i = 0; i < 200 && !found; ++i) {
+            cpuRelax();
+            found = slicingCount.load(std::memory_order_relaxed) > 0 ||
+                    (queued.load(std::memory_order_relaxed) > 0 &&
+                     ahead.load(std::memory_order_relaxed) < MaxAhead && !cancelled());
+        }
+        if (found)
+            continue;
+        sleepers.fetch_add(1, std::memory_order_seq_cst);
+        roomSleepers.fetch_add(1, std::memory_order_seq_cst);
+        const std::uint32_t e = epoch.load(std::memory_order_seq_cst);
+        const bool tasks = queued.load(std::memory_order_seq_cst) > 0 && !cancelled();
+        const bool roomNow = ahead.load(std::memory_order_seq_cst) < MaxAhead;
+        if (!tasks || roomNow)
+            roomSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        const bool work = stop.load(std::memory_order_seq_cst) ||
+                          slicingCount.load(std::memory_order_seq_cst) > 0 || (tasks && roomNow);
+        if (!work)
+            futexWait(epoch, e);
+        if (tasks && !roomNow)
+            roomSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    }
+}
+
+void DirectoryEnumerator::Pool::read(Task& t, int self, std::vector<char>& buffer)
+{
+    Task& parent = *t.parent;
+    // A bind mount can show a folder inside itself: read no folder twice on one chain.
+    for (const Task* a = &parent; a; a = a->parent)
+        if (a->dev == t.dev && a->ino == t.ino) {
+            releaseChild(parent);
+            return;
+        }
+    const char* name = parent.listing.names.data() + parent.listing.entries[t.entry].name;
+    const int fd = ::openat(parent.fd, name, OpenFlags);
+    const int error = errno;
+    releaseChild(parent);
+    if (fd < 0) {
+        if (error == EMFILE || error == ENFILE)
+            t.stale = true;
+        else
+            t.openError = error;
+        return;
+    }
+    if (!list(t, fd, self, buffer))
+        ::close(fd);
+}
+
+bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char>& buffer)
+{
+    Listing& l = t.listing;
+    listNames(fd, l, buffer, cancel, progress);
+    const std::size_t n = l.entries.size();
+    int slot = -1;
+    if (n >= SliceMin && threadCount() > 1) {
+        t.sliceFd = fd;
+        t.sliceNames = l.names.data();
+        t.sliceEntries = l.entries.data();
+        t.sliceEnd = n;
+        for (int i = 0; i < MaxSlicing && slot < 0; ++i) {
+            Task* none = nullptr;
+            if (slicing[i].compare_exchange_strong(none, &t, std::memory_order_acq_rel))
+                slot = i;
+        }
+    }
+    if (slot < 0) {
+        statRange(fd, l.names.data(), l.entries.data(), 0, n, cancel, progress);
+    } else {
+        slicingCount.fetch_add(1, std::memory_order_seq_cst);
+        wake(int(std::min<std::size_t>(n / SliceSize, std::size_t(threadCount()))));
+        for (;;) {
+            const std::size_t begin = t.sliceNext.fetch_add(SliceSize, std::memory_order_acq_rel);
+            if (begin >= n || cancelled())
+                break;
+            const std::size_t end = std::min(begin + SliceSize, n);
+            statRange(fd, l.names.data(), l.entries.data(), begin, end, cancel, progress);
+            t.sliceDone.fetch_add(std::uint32_t(end - begin), std::memory_order_seq_cst);
+        }
+        // No slice is handed out after this; those that were are waited for.
+        const std::size_t claimed =
+            std::min(t.sliceNext.exchange(SIZE_MAX / 2, std::memory_order_acq_rel), n);
+        slicing[slot].store(nullptr, std::memory_order_release);
+        slicingCount.fetch_sub(1, std::memory_order_seq_cst);
+        for (int spin = 0; t.sliceDone.load(std::memory_order_seq_cst) < claimed; ++spin) {
+            if (spin < 1000) {
+                cpuRelax();
+                continue;
+            }
+            t.sliceWaiter.store(true, std::memory_order_seq_cst);
+            const std::uint32_t done = t.sliceDone.load(std::memory_order_seq_cst);
+            if (done < claimed)
+                futexWait(t.sliceDone, done);
+        }
+        for (std::size_t i = claimed; i < n; ++i)
+            l.entries[i].status = Entry::Unread;
+    }
+    compact(l);
+
+    // The folders in it become tasks while descriptors last; without one, the walk reads them.
+    int folders = 0;
+    if (!(hints & TopLevelOnly))
+        for (const Entry& e : l.entries)
+            folders += e.status == Entry::Kept && e.attributes.valid && S_ISDIR(e.attributes.mode);
+    if (folders == 0 || fdBudget <= 0)
+        return false;
+    if (openFds.fetch_add(1, std::memory_order_relaxed) >= fdBudget) {
+        openFds.fetch_sub(1, std::memory_order_relaxed);
+        return false;
+    }
+    {
+        t.fd = fd;
+        t.children.reserve(std::size_t(folders));
+        for (std::size_t i = 0; i < l.entries.size(); ++i) {
+            Entry& e = l.entries[i];
+            if (!e.attributes.valid || !S_ISDIR(e.attributes.mode))
+                continue;
+            if ((hints & SkipsHiddenTopLevel) && !t.parent && l.names[e.name] == '.')
+                continue;
+            Task& c = make(self);
+            c.parent = &t;
+            c.entry = std::uint32_t(i);
+            c.dev = e.dev;
+            c.ino = e.ino;
+            e.child = &c;
+            t.children.push_back(&c);
+        }
+        t.childFolders = int(t.children.size());
+        t.pendingChildren.store(t.childFolders, std::memory_order_relaxed);
+        t.refs.fetch_add(t.childFolders, std::memory_order_relaxed);
+        if (t.childFolders == 0) {
+            t.fd = -1;
+            openFds.fetch_sub(1, std::memory_order_relaxed);
+            return false;
+        }
+    }
+    return true;
+}
+
+void DirectoryEnumerator::Pool::finish(Task& t, int self)
+{
+    if (!t.listing.entries.empty()) {
+        t.counted = true;
+        ahead.fetch_add(std::int64_t(t.listing.entries.size()), std::memory_order_seq_cst);
+    }
+    const std::uint32_t old = t.state.fetch_or(Task::Done, std::memory_order_acq_rel);
+    if (old & Task::Waiter)
+        futexWake(t.state, INT_MAX);
+    if (old & Task::Abandoned) {
+        // The walk passed it while it was read: it and what it found are of no more use.
+        for (Task* c : t.children)
+            abandon(c);
+        uncount(t);
+        release(t);
+        return;
+    }
+    push(self, t.children);
+}
+
+void DirectoryEnumerator::Pool::abandon(Task* task)
+{
+    // An explicit stack: the tasks below a deep chain may be many levels deep.
+    std::vector<Task*> stack{task};
+    while (!stack.empty()) {
+        Task* t = stack.back();
+        stack.pop_back();
+        const std::uint32_t old = t->state.fetch_or(Task::Abandoned, std::memory_order_acq_rel);
+        if (old & Task::Abandoned)
+            continue;
+        if (!(old & Task::Claimed)) {
+            releaseChild(*t->parent); // never to be opened
+        } else if (old & Task::Done) {
+            stack.insert(stack.end(), t->children.begin(), t->children.end());
+            uncount(*t);
+            release(*t);
+        }
+        // Claimed and not done: the thread reading it drops it when it finishes.
+    }
+}
+
+void DirectoryEnumerator::Pool::releaseChild(Task& parent)
+{
+    if (parent.pendingChildren.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        ::close(parent.fd);
+        parent.fd = -1;
+        openFds.fetch_sub(1, std::memory_order_relaxed);
+    }
+    release(parent);
+}
+
+void DirectoryEnumerator::Pool::release(Task& t)
+{
+    if (t.refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        std::vector<char>().swap(t.listing.names);
+        std::vector<Entry>().swap(t.listing.entries);
+        std::vector<Task*>().swap(t.children);
+    }
+}
+
+void DirectoryEnumerator::Pool::uncount(Task& t)
+{
+    if (!t.counted)
+        return;
+    t.counted = false;
+    const std::int64_t left =
+        ahead.fetch_sub(std::int64_t(t.listing.entries.size()), std::memory_order_seq_cst) -
+        std::int64_t(t.listing.entries.size());
+    if (left < MaxAhead / 2 && roomSleepers.load(std::memory_order_seq_cst) > 0)
+        wake(INT_MAX);
 }
 
 DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
                                          const std::atomic<bool>* cancel,
-                                         DirectoryProgress* progress)
-    : m_dir(dir), m_cancel(cancel), m_progress(progress), m_buffer(BufferSize)
+                                         DirectoryProgress* progress, unsigned hints)
+    : m_dir(dir), m_cancel(cancel), m_progress(progress), m_pool(std::make_unique<Pool>())
 {
+    Pool& pool = *m_pool;
+    pool.cancel = cancel;
+    pool.progress = progress;
+    pool.hints = hints;
+    threads = std::max(threads, 1);
+    for (int i = 0; i < threads; ++i)
+        pool.queues.push_back(std::make_unique<Pool::Queue>());
+    // Tasks keep descriptors for their children's openat; the rest of the limit stays free.
+    rlimit limit{};
+    const rlim_t soft = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                            ? limit.rlim_cur
+                            : 1024;
+    pool.fdBudget = threads > 1 ? int(std::clamp<rlim_t>(soft / 2, 0, 4096)) - MaxOpen : 0;
+
     // The folder itself may be reached through a symbolic link.
     const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -304,39 +652,41 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
         root.dev = st.st_dev;
         root.ino = st.st_ino;
     }
-    root.task = std::make_shared<Task>();
-    root.task->state = Task::Done;
-    readListing<Entry>(fd, root.task->listing, m_buffer, m_cancel, m_progress);
-    m_error = root.task->listing.readError;
-    m_depth = 1;
+    for (int i = 1; i < threads; ++i)
+        pool.threads.emplace_back([&pool, i] {
+            std::vector<char> buffer(BufferSize);
+            pool.run(i, buffer);
+        });
 
-    if (threads > 1 && m_error == 0) {
-        m_pool = std::make_unique<Pool>();
-        m_pool->rootFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-        m_pool->cancel = cancel;
-        m_pool->progress = progress;
-        if (m_pool->rootFd < 0) {
-            m_pool.reset();
-        } else {
-            spawnChildren(root.task);
-            for (int i = 1; i < threads; ++i)
-                m_pool->threads.emplace_back([pool = m_pool.get()] { pool->run(); });
-        }
+    Task& t = pool.make(0);
+    t.dev = root.dev;
+    t.ino = root.ino;
+    t.state.store(Task::Claimed | Task::Done, std::memory_order_relaxed);
+    root.task = &t;
+    std::vector<char> buffer(BufferSize);
+    // The folder's descriptor serves the helpers' opens, or stays the walk's.
+    if (pool.list(t, fd, 0, buffer)) {
+        root.fd = -1;
+        --m_open;
     }
+    pool.push(0, t.children);
+    m_error = t.listing.readError;
+    m_depth = 1;
 }
 
 DirectoryEnumerator::~DirectoryEnumerator()
 {
-    if (m_pool) {
-        {
-            std::lock_guard lock(m_pool->mutex);
-            m_pool->stop = true;
-        }
-        m_pool->work.notify_all();
-        for (std::thread& t : m_pool->threads)
-            t.join();
-        ::close(m_pool->rootFd);
-    }
+    Pool& pool = *m_pool;
+    pool.stop.store(true, std::memory_order_seq_cst);
+    pool.epoch.fetch_add(1, std::memory_order_seq_cst);
+    futexWake(pool.epoch, INT_MAX);
+    for (std::thread& t : pool.threads)
+        t.join();
+    // What the walk did not reach may still hold descriptors.
+    for (const auto& q : pool.queues)
+        for (Task& t : q->storage)
+            if (t.fd >= 0)
+                ::close(t.fd);
     for (Frame& f : m_frames)
         closeFrame(f);
 }
@@ -345,35 +695,12 @@ int DirectoryEnumerator::defaultThreads()
 {
     if (const char* env = std::getenv("NERID_SCAN_THREADS"); env && *env)
         return std::clamp(std::atoi(env), 1, 64);
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-}
-
-void DirectoryEnumerator::spawnChildren(const std::shared_ptr<Task>& task)
-{
-    // Queues the folders of a listing the walk read itself, as a helper does for its own.
-    if (!m_pool)
-        return;
-    const Listing& l = task->listing;
-    std::vector<std::shared_ptr<Task>> children(l.entries.size());
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        const Entry& e = l.entries[i];
-        if (!e.attributes.valid || !S_ISDIR(e.attributes.mode))
-            continue;
-        auto child = std::make_shared<Task>();
-        child->relative = task->relative.empty() ? std::string(l.names.data() + e.name)
-                                                 : task->relative + '/' + (l.names.data() + e.name);
-        child->dev = e.dev;
-        child->ino = e.ino;
-        children[i] = std::move(child);
-    }
-    {
-        std::lock_guard lock(m_pool->mutex);
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            if (*it)
-                m_pool->queue.push_back(*it);
-        task->children = std::move(children);
-    }
-    m_pool->work.notify_all();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0
+                          ? CPU_COUNT(&set)
+                          : int(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, 16);
 }
 
 void DirectoryEnumerator::closeFrame(Frame& frame)
@@ -404,39 +731,20 @@ bool DirectoryEnumerator::isFolder() const
 void DirectoryEnumerator::popFrame()
 {
     Frame& f = m_frames[m_depth - 1];
-    if (m_pool) {
-        // Folders below that the walk did not enter are of no more use to the helpers.
-        std::lock_guard lock(m_pool->mutex);
-        for (const std::shared_ptr<Task>& c : f.task->children)
-            if (c)
-                m_pool->abandon(*c);
-        f.task->children.clear();
-    }
     closeFrame(f);
-    f.task.reset();
+    m_pool->release(*f.task);
+    f.task = nullptr;
     --m_depth;
-}
-
-void DirectoryEnumerator::dropChild()
-{
-    // The walk passed the folder returned last without entering it: what helpers read or will
-    // read below it is of no use.
-    const Frame& f = m_frames[m_depth - 1];
-    std::lock_guard lock(m_pool->mutex);
-    std::vector<std::shared_ptr<Task>>& siblings = f.task->children;
-    if (f.pos - 1 < siblings.size() && siblings[f.pos - 1]) {
-        m_pool->abandon(*siblings[f.pos - 1]);
-        siblings[f.pos - 1].reset();
-    }
 }
 
 bool DirectoryEnumerator::next()
 {
     if (m_descend)
         descend();
-    else if (m_pool && m_lastWasFolder)
-        dropChild();
-    m_descend = m_lastWasFolder = false;
+    else if (m_child)
+        m_pool->abandon(m_child); // passed without entering: what helpers read below is of no use
+    m_descend = false;
+    m_child = nullptr;
     while (m_depth > 0) {
         Frame& f = m_frames[m_depth - 1];
         const Listing& l = f.task->listing;
@@ -448,7 +756,8 @@ bool DirectoryEnumerator::next()
         m_path.resize(f.prefix);
         m_path.append(l.names.data() + e.name);
         m_nameStart = f.prefix;
-        m_descend = m_lastWasFolder = e.attributes.valid && S_ISDIR(e.attributes.mode);
+        m_descend = e.attributes.valid && S_ISDIR(e.attributes.mode);
+        m_child = e.child;
         if (!e.attributes.valid)
             ++m_unreadableAttributes;
         return true;
@@ -458,50 +767,58 @@ bool DirectoryEnumerator::next()
 
 void DirectoryEnumerator::descend()
 {
+    Pool& pool = *m_pool;
     const std::size_t parent = m_depth - 1;
-    const std::size_t index = m_frames[parent].pos - 1;
-    const Entry e = m_frames[parent].task->listing.entries[index];
-    const char* name = m_frames[parent].task->listing.names.data() + e.name;
+    const Entry& e = m_frames[parent].task->listing.entries[m_frames[parent].pos - 1];
+    Task* child = m_child;
+    m_child = nullptr;
 
     // A bind mount can show a folder inside itself: do not enter a folder already being walked.
     for (std::size_t i = 0; i < m_depth; ++i)
         if (m_frames[i].dev == e.dev && m_frames[i].ino == e.ino) {
-            if (m_pool)
-                dropChild();
+            if (child)
+                pool.abandon(child);
             return;
         }
 
-    // The listing from a helper when it has one: waited for while a helper reads it, read
-    // here when no helper has started it.
-    std::shared_ptr<Task> task;
-    if (m_pool) {
-        std::unique_lock lock(m_pool->mutex);
-        std::vector<std::shared_ptr<Task>>& siblings = m_frames[parent].task->children;
-        if (index < siblings.size() && siblings[index]) {
-            task = std::move(siblings[index]);
-            bool readHere = false;
-            if (task->state == Task::Queued) {
-                task->state = Task::Running;
-                readHere = true;
-                lock.unlock();
-                readAhead(m_pool->rootFd, *task, m_buffer, m_cancel, m_progress);
-                lock.lock();
-                task->state = Task::Done;
-            }
-            m_pool->done.wait(lock, [&] { return task->state == Task::Done; });
-            if (task->counted) {
-                m_pool->ahead -= task->listing.entries.size();
-                task->counted = false;
-                m_pool->work.notify_all();
-            }
-            lock.unlock();
-            if (readHere && !task->stale)
-                spawnChildren(task);
-        }
-    }
-
+    // The helpers' listing when there is one: read here when no helper has started it, waited
+    // for while one reads it.
+    Task* task = nullptr;
     int fd = -1;
-    if (!task || task->stale) {
+    if (child) {
+        std::uint32_t s = 0;
+        if (child->state.compare_exchange_strong(s, Task::Claimed, std::memory_order_acq_rel)) {
+            std::vector<char> buffer(BufferSize);
+            pool.read(*child, 0, buffer);
+            child->state.fetch_or(Task::Done, std::memory_order_relaxed);
+            pool.push(0, child->children);
+        } else {
+            while (!(s & Task::Done)) {
+                if (!(s & Task::Waiter)) {
+                    s = child->state.fetch_or(Task::Waiter, std::memory_order_acq_rel) |
+                        Task::Waiter;
+                    continue;
+                }
+                futexWait(child->state, s);
+                s = child->state.load(std::memory_order_acquire);
+            }
+            std::atomic_thread_fence(std::memory_order_acquire);
+            pool.uncount(*child);
+        }
+        if (child->openError != 0) {
+            const int error = child->openError;
+            pool.release(*child);
+            if (error == ENOENT || error == ENOTDIR)
+                ++m_vanished;
+            else
+                ++m_unreadable;
+            return;
+        }
+        if (!child->stale)
+            task = child;
+    }
+    if (!task) {
+        const char* name = m_frames[parent].task->listing.names.data() + e.name;
         const int parentFd = fdOf(parent);
         fd = parentFd < 0 ? -1 : ::openat(parentFd, name, OpenFlags);
         if (fd < 0) {
@@ -510,20 +827,24 @@ void DirectoryEnumerator::descend()
                 ++m_vanished;
             else
                 ++m_unreadable;
+            if (child)
+                pool.release(*child);
             return;
         }
         ++m_open;
-        auto own = std::make_shared<Task>();
-        if (task)
-            own->relative = std::move(task->relative);
-        own->dev = e.dev;
-        own->ino = e.ino;
-        own->state = Task::Done;
-        readListing<Entry>(fd, own->listing, m_buffer, m_cancel, m_progress);
-        task = std::move(own);
-        if (m_pool && task->relative.empty())
-            task->relative = m_path;
-        spawnChildren(task);
+        task = child ? child : &pool.make(0);
+        if (!child) {
+            task->parent = m_frames[parent].task;
+            task->dev = e.dev;
+            task->ino = e.ino;
+            task->state.store(Task::Claimed | Task::Done, std::memory_order_relaxed);
+        }
+        std::vector<char> buffer(BufferSize);
+        if (pool.list(*task, fd, 0, buffer)) {
+            fd = -1; // the task's now, for the helpers
+            --m_open;
+        }
+        pool.push(0, task->children);
     }
     if (task->listing.readError != 0 && task->listing.readError != ECANCELED)
         ++m_unreadable; // keeps what was read before the failure
@@ -532,7 +853,7 @@ void DirectoryEnumerator::descend()
         m_frames.emplace_back();
     Frame& f = m_frames[m_depth];
     f.fd = fd;
-    f.task = std::move(task);
+    f.task = task;
     f.pos = 0;
     f.dead = false;
     f.dev = e.dev;
@@ -541,7 +862,7 @@ void DirectoryEnumerator::descend()
     f.prefix = m_path.size();
     ++m_depth;
 
-    // A folder needs its descriptor only to open what lies below it.
+    // A folder needs the walk's descriptor only to open what lies below it.
     if (f.fd >= 0 && f.task->listing.entries.empty())
         closeFrame(f);
     Frame& p = m_frames[parent];
@@ -590,7 +911,13 @@ int DirectoryEnumerator::reopen(std::size_t level)
         const Frame& parent = m_frames[i - 1];
         const Frame& child = m_frames[i];
         const std::string name = m_path.substr(parent.prefix, child.prefix - 1 - parent.prefix);
-        const int next = openChecked(fd, name.c_str(), child.dev, child.ino);
+        int next = ::openat(fd, name.c_str(), OpenFlags);
+        struct stat st;
+        if (next >= 0 &&
+            (::fstat(next, &st) != 0 || st.st_dev != child.dev || st.st_ino != child.ino)) {
+            ::close(next);
+            next = -1;
+        }
         if (owned)
             ::close(fd);
         fd = next;

@@ -26,10 +26,12 @@ struct DirectoryProgress
 // every open is relative to a folder's descriptor, so paths longer than PATH_MAX work. Loops
 // through bind mounts are not entered twice.
 //
-// With more than one thread, helper threads read the folders below ahead of the walk (most
-// recently found first, a bounded number of entries ahead); the caller still sees exactly the
-// order and the entries of a walk on its own. Folders that a helper cannot vouch for (path too
-// long, replaced in between, unreadable) are read again by the caller.
+// With more than one thread, helper threads read the folders below ahead of the walk, each
+// opened relative to its parent's descriptor; they share the work through per-thread queues
+// with stealing, and the attributes of a large folder are read in slices that every thread
+// claims through an atomic index. The caller still sees exactly the order and the entries of a
+// walk on its own: it takes each folder's listing when it enters it, waiting only when a helper
+// is in the middle of that very folder, and reading it itself when no helper has started it.
 //
 // Paths are bytes as the file system has them (no encoding assumed). One enumerator per walk,
 // used from one thread.
@@ -49,18 +51,29 @@ public:
         double birth = 0;       // seconds since 1970
     };
 
+    // What the caller will skip, so that helpers do not read it in vain; the entries returned
+    // are the same with any hints.
+    enum Hint : unsigned
+    {
+        NoHints = 0,
+        TopLevelOnly = 1,        // skipDescendents for every entry
+        SkipsHiddenTopLevel = 2, // skipDescendents for entries directly in the folder named ".*"
+    };
+
     // dir: NUL-terminated path bytes; a final symbolic link to a folder is followed.
     // threads: how many threads read folders, the caller's included; 1 reads on the caller's
     // thread only. cancel, when set, ends the reading of a folder early (the walk then ends
     // soon; what it returns is incomplete). progress, when given, must outlive the enumerator.
     explicit DirectoryEnumerator(const char* dir, int threads = 1,
                                  const std::atomic<bool>* cancel = nullptr,
-                                 DirectoryProgress* progress = nullptr);
+                                 DirectoryProgress* progress = nullptr, unsigned hints = NoHints);
+    // Stops and joins the helpers; every descriptor is closed.
     ~DirectoryEnumerator();
     DirectoryEnumerator(const DirectoryEnumerator&) = delete;
     DirectoryEnumerator& operator=(const DirectoryEnumerator&) = delete;
 
-    // NERID_SCAN_THREADS when set (1 for a single-threaded walk), else up to 4.
+    // NERID_SCAN_THREADS when set (1 for a single-threaded walk), else the processors this
+    // process may run on, at most 16.
     static int defaultThreads();
 
     // Whether the folder itself could be opened and read; errno of the failure otherwise.
@@ -101,10 +114,10 @@ private:
     struct Pool;
     struct Frame
     {
-        int fd = -1;                // -1 when closed or never opened; reopened when needed
-        std::shared_ptr<Task> task; // the folder's listing
-        std::size_t pos = 0;        // next entry
-        std::size_t prefix = 0;     // length of this folder's relative path with its '/'
+        int fd = -1;            // the walk's own; -1 when closed or never opened
+        Task* task = nullptr;   // the folder's listing
+        std::size_t pos = 0;    // next entry
+        std::size_t prefix = 0; // length of this folder's relative path with its '/'
         dev_t dev = 0;
         ino_t ino = 0;
         bool dead = false; // could not be reopened: nothing below it can be entered
@@ -113,12 +126,10 @@ private:
     const Entry& current() const;
     void descend();
     void popFrame();
-    void dropChild();
     int fdOf(std::size_t level);
     int reopen(std::size_t level);
     void closeFrame(Frame& frame);
     void limitOpen();
-    void spawnChildren(const std::shared_ptr<Task>& task);
 
     std::string m_dir;
     const std::atomic<bool>* m_cancel;
@@ -127,13 +138,12 @@ private:
     std::size_t m_depth = 0;     // frames in use; the rest are kept for reuse
     std::string m_path;
     std::size_t m_nameStart = 0;
-    bool m_descend = false;       // enter the entry returned last on the next call
-    bool m_lastWasFolder = false; // the entry returned last is a folder (not a link to one)
+    bool m_descend = false;  // enter the entry returned last on the next call
+    Task* m_child = nullptr; // the helpers' task for the folder returned last, if any
     int m_error = 0;
     int m_unreadable = 0;
     int m_vanished = 0;
     int m_unreadableAttributes = 0;
     int m_open = 0;
-    std::vector<char> m_buffer;
-    std::unique_ptr<Pool> m_pool; // null when single-threaded
+    std::unique_ptr<Pool> m_pool; // also for a single thread: the tasks' storage
 };

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -13,8 +14,11 @@
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
+#include <functional>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -91,6 +95,35 @@ public:
 private:
     bool m_switched = false;
 };
+
+// Everything a walk returns, one line per entry, then its counts: what must not change with the
+// number of threads. skip: relative paths whose descendants the caller skips.
+QStringList walk(const QByteArray& dir, int threads, unsigned hints = 0,
+                 const std::function<bool(const std::string&)>& skip = {})
+{
+    QStringList seen;
+    DirectoryEnumerator e(dir.constData(), threads, nullptr, nullptr, hints);
+    while (e.next()) {
+        const DirectoryEnumerator::Attributes& a = e.attributes();
+        seen << QString::fromStdString(e.relativePath()) + QStringLiteral(" %1 %2 %3 %4")
+                                                               .arg(a.valid)
+                                                               .arg(a.size)
+                                                               .arg(e.isFolder())
+                                                               .arg(e.depth());
+        if (skip && skip(e.relativePath()))
+            e.skipDescendents();
+    }
+    seen << QStringLiteral("unreadable %1 vanished %2 attributes %3")
+                .arg(e.unreadableFolders())
+                .arg(e.vanishedFolders())
+                .arg(e.unreadableAttributes());
+    return seen;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
 
 } // namespace
 
@@ -419,6 +452,148 @@ private Q_SLOTS:
         QCOMPARE(alone.size(), 12 + 8 * 6 + 8 * 6 * 8);
         for (int threads : {2, 4, 8})
             QCOMPARE(walk(threads), alone);
+    }
+
+    // One tree with what makes helpers take other paths than the walk: a deep chain, folders
+    // wide enough to share their statx calls out, more folders with subfolders than helpers
+    // keep descriptors for, links, hidden folders, and (without privileges) folders that cannot
+    // be read or searched. Every thread count returns what one thread does.
+    void sameAtAnyThreadCount_data()
+    {
+        QTest::addColumn<unsigned>("hints");
+        QTest::addColumn<QString>("skipped"); // prefix of names whose descendants are skipped
+        QTest::newRow("everything") << 0u << QString();
+        QTest::newRow("skips some") << 0u << QStringLiteral("skip");
+        QTest::newRow("hidden top level skipped")
+            << unsigned(DirectoryEnumerator::SkipsHiddenTopLevel) << QStringLiteral(".");
+        QTest::newRow("top level only")
+            << unsigned(DirectoryEnumerator::TopLevelOnly) << QStringLiteral("*");
+    }
+    void sameAtAnyThreadCount()
+    {
+        QFETCH(unsigned, hints);
+        QFETCH(QString, skipped);
+        const QString root = m_tmp.path() + QStringLiteral("/same");
+        const QByteArray dir = QFile::encodeName(root);
+        if (!QFileInfo::exists(root)) {
+            using NeridTest::makeFile;
+            QString chain = root + QStringLiteral("/chain");
+            for (int i = 0; i < 120; ++i) {
+                makeFile(chain, QStringLiteral("f%1").arg(i), QByteArray(i, 'x'));
+                makeFile(chain, QStringLiteral("side/g"));
+                chain += QStringLiteral("/c");
+            }
+            for (int i = 0; i < 3000; ++i)
+                makeFile(root, QStringLiteral("wide/n%1").arg(i), QByteArray(i % 7, 'y'));
+            for (int i = 0; i < 700; ++i)
+                makeFile(root, QStringLiteral("%1%2/sub/file").arg(i % 5 ? "many" : "skip").arg(i));
+            makeFile(root, QStringLiteral(".hidden/deep/x"));
+            makeFile(root, QStringLiteral("locked/secret"));
+            makeFile(root, QStringLiteral("nosearch/a/b"));
+            makeFile(root, QStringLiteral("nosearch/c"));
+            QCOMPARE(::symlink("chain", QByteArray(dir + "/tochain").constData()), 0);
+            QCOMPARE(::symlink("..", QByteArray(dir + "/wide/up").constData()), 0);
+            QCOMPARE(::symlink("nowhere", QByteArray(dir + "/dangling").constData()), 0);
+            QCOMPARE(::chmod(QByteArray(dir + "/locked").constData(), 0), 0);
+            QCOMPARE(::chmod(QByteArray(dir + "/nosearch").constData(), 0444), 0);
+            QCOMPARE(::chmod(QFile::encodeName(m_tmp.path()).constData(), 0755), 0);
+        }
+        const auto skip = [&](const std::string& p) {
+            return !skipped.isEmpty() &&
+                   (skipped == QLatin1String("*") ||
+                    (p.find('/') == std::string::npos && p.rfind(skipped.toStdString(), 0) == 0));
+        };
+        Unprivileged guard;
+        const QStringList alone = walk(dir, 1, 0, skip);
+        QVERIFY(alone.size() > (skipped == QLatin1String("*") ? 5 : 3000));
+        if (guard.active() && skipped != QLatin1String("*"))
+            QCOMPARE(alone.last(), QStringLiteral("unreadable 1 vanished 0 attributes 2"));
+        for (int threads : {2, 3, 8})
+            QCOMPARE(walk(dir, threads, hints, skip), alone);
+    }
+
+    // A folder removed after the walk listed its parent is either read by a helper before it
+    // went or found gone; either way the walk says which.
+    void vanishingWithHelpers()
+    {
+        const QString root = m_tmp.path() + QStringLiteral("/vanishing");
+        for (int threads : {1, 2, 8}) {
+            for (int i = 0; i < 20; ++i)
+                NeridTest::makeFile(root, QStringLiteral("d%1/inside").arg(i));
+            const QByteArray dir = QFile::encodeName(root);
+            DirectoryEnumerator e(dir.constData(), threads);
+            for (int i = 0; i < 20; ++i) {
+                const QByteArray d = dir + "/d" + QByteArray::number(i);
+                QCOMPARE(::unlink(QByteArray(d + "/inside").constData()), 0);
+                QCOMPARE(::rmdir(d.constData()), 0);
+            }
+            int folders = 0, inside = 0;
+            while (e.next())
+                ++(e.depth() == 1 ? folders : inside);
+            QCOMPARE(folders, 20);
+            QCOMPARE(inside + e.vanishedFolders(), 20);
+            QCOMPARE(e.unreadableFolders(), 0);
+            if (threads == 1)
+                QCOMPARE(e.vanishedFolders(), 20);
+        }
+    }
+
+    // Cancelled from another thread in the middle of a walk: the scan ends with the records
+    // read until then, a prefix of the whole scan's, and leaves no descriptor open.
+    void cancelMidWalk()
+    {
+        const QString root = m_tmp.path() + QStringLiteral("/cancel");
+        for (int a = 0; a < 40; ++a)
+            for (int b = 0; b < 100; ++b)
+                NeridTest::makeFile(root, QStringLiteral("a%1/b%2").arg(a).arg(b));
+        const VOK_ScanResult whole = VOK_DataRepresentation::scan(root, {true, true, true});
+        const QStringList all = relativePaths(whole);
+        QCOMPARE(all.size(), 40 * 101);
+        for (const char* threads : {"1", "8"}) {
+            qputenv("NERID_SCAN_THREADS", threads);
+            const int before = openDescriptors();
+            std::atomic<bool> cancel{false};
+            std::atomic<qint64> progress{0};
+            std::thread canceller([&] {
+                while (progress.load() < 1000)
+                    std::this_thread::yield();
+                cancel.store(true);
+            });
+            const VOK_ScanResult r =
+                VOK_DataRepresentation::scan(root, {true, true, true}, &progress, &cancel);
+            canceller.join();
+            QVERIFY(r.cancelled);
+            const QStringList got = relativePaths(r);
+            QVERIFY(got.size() >= 1000 && got.size() < all.size());
+            QCOMPARE(got, all.mid(0, got.size()));
+            QCOMPARE(openDescriptors(), before);
+        }
+        qunsetenv("NERID_SCAN_THREADS");
+    }
+
+    // With few descriptors left, a bushy deep tree still reads whole at every thread count.
+    void descriptorLimit()
+    {
+        const QString root = m_tmp.path() + QStringLiteral("/bushy");
+        QString level = root;
+        for (int i = 0; i < 150; ++i) {
+            NeridTest::makeFile(level, QStringLiteral("b/file"));
+            NeridTest::makeFile(level, QStringLiteral("c/file"));
+            level += QStringLiteral("/a");
+        }
+        const QByteArray dir = QFile::encodeName(root);
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit low = old;
+        low.rlim_cur = rlim_t(openDescriptors() + 64);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        QStringList alone, shared;
+        alone = walk(dir, 1);
+        shared = walk(dir, 8);
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        QCOMPARE(alone.size(), 150 * 5); // the innermost level has no "a", and the counts line
+        QCOMPARE(alone.last(), QStringLiteral("unreadable 0 vanished 0 attributes 0"));
+        QCOMPARE(shared, alone);
     }
 
     void cancel()
