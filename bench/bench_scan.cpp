@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QString>
+#include <QtGlobal>
 
 #include <cstdlib>
 
@@ -60,6 +61,15 @@ void BM_ScanFlat(benchmark::State& state)
     scan(state, "flat", {false, false, false});
 }
 
+// The nested tree at 1, 2, 4, 8 and 16 threads (NERID_SCAN_THREADS, as a user sets it).
+void BM_ScanTreeThreads(benchmark::State& state)
+{
+    const QByteArray threads = QByteArray::number(state.range(0));
+    qputenv("NERID_SCAN_THREADS", threads);
+    scan(state, "tree", {true, true, true});
+    qunsetenv("NERID_SCAN_THREADS");
+}
+
 // The whole export, CSV included, as `nerid --export /dev/null ...` runs it.
 void BM_ExportTree(benchmark::State& state)
 {
@@ -97,6 +107,14 @@ void BM_NameFilter(benchmark::State& state)
 BENCHMARK(BM_ScanTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanTreeVisibleFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanFlat)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanTreeThreads)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ExportTree)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NameFilter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

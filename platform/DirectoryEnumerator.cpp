@@ -163,6 +163,7 @@ struct DirectoryEnumerator::Pool
     unsigned hints = 0;
     int fdBudget = 0;
     std::vector<std::unique_ptr<Queue>> queues;
+    std::vector<char> buffer; // the walk's, for the folders it reads itself
     std::vector<std::thread> threads;
 
     std::atomic<std::int64_t> queued{0}; // tasks in the queues
@@ -552,6 +553,9 @@ void DirectoryEnumerator::Pool::finish(Task& t, int self)
         t.counted = true;
         ahead.fetch_add(std::int64_t(t.listing.entries.size()), std::memory_order_seq_cst);
     }
+    // Before Done: from then on the walk may free the list. Children the walk then gives up are
+    // dropped by whoever reads them, as any abandoned task.
+    push(self, t.children);
     const std::uint32_t old = t.state.fetch_or(Task::Done, std::memory_order_acq_rel);
     if (old & Task::Waiter)
         futexWake(t.state, INT_MAX);
@@ -561,9 +565,7 @@ void DirectoryEnumerator::Pool::finish(Task& t, int self)
             abandon(c);
         uncount(t);
         release(t);
-        return;
     }
-    push(self, t.children);
 }
 
 void DirectoryEnumerator::Pool::abandon(Task* task)
@@ -663,9 +665,9 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
     t.ino = root.ino;
     t.state.store(Task::Claimed | Task::Done, std::memory_order_relaxed);
     root.task = &t;
-    std::vector<char> buffer(BufferSize);
+    pool.buffer.resize(BufferSize);
     // The folder's descriptor serves the helpers' opens, or stays the walk's.
-    if (pool.list(t, fd, 0, buffer)) {
+    if (pool.list(t, fd, 0, pool.buffer)) {
         root.fd = -1;
         --m_open;
     }
@@ -788,11 +790,16 @@ void DirectoryEnumerator::descend()
     if (child) {
         std::uint32_t s = 0;
         if (child->state.compare_exchange_strong(s, Task::Claimed, std::memory_order_acq_rel)) {
-            std::vector<char> buffer(BufferSize);
-            pool.read(*child, 0, buffer);
+            pool.read(*child, 0, pool.buffer);
             child->state.fetch_or(Task::Done, std::memory_order_relaxed);
             pool.push(0, child->children);
         } else {
+            // A folder is typically read in some tens of microseconds: look again for about
+            // that long before sleeping.
+            for (int spin = 0; spin < 1000 && !(s & Task::Done); ++spin) {
+                cpuRelax();
+                s = child->state.load(std::memory_order_acquire);
+            }
             while (!(s & Task::Done)) {
                 if (!(s & Task::Waiter)) {
                     s = child->state.fetch_or(Task::Waiter, std::memory_order_acq_rel) |
@@ -839,8 +846,7 @@ void DirectoryEnumerator::descend()
             task->ino = e.ino;
             task->state.store(Task::Claimed | Task::Done, std::memory_order_relaxed);
         }
-        std::vector<char> buffer(BufferSize);
-        if (pool.list(*task, fd, 0, buffer)) {
+        if (pool.list(*task, fd, 0, pool.buffer)) {
             fd = -1; // the task's now, for the helpers
             --m_open;
         }
