@@ -137,6 +137,7 @@ void VOK_DocumentController::makeActions()
          &VOK_DocumentController::showDisplayPreferencePanel},
         {Reload, QT_TR_NOOP("&Reload"), QKeySequence::Refresh, "view-refresh",
          &VOK_DocumentController::reload},
+        {LiveUpdates, QT_TR_NOOP("L&ive Updates"), QKeySequence(), nullptr, nullptr},
         {FitLabels, QT_TR_NOOP("&Fit Labels to Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
          "zoom-fit-best", &VOK_DocumentController::fitLabels},
         {Lock, QT_TR_NOOP("&Lock Dots"), QKeySequence(Qt::CTRL | Qt::Key_K), nullptr,
@@ -162,6 +163,9 @@ void VOK_DocumentController::makeActions()
     m_actions[ShowViewOptions]->setCheckable(true);
     m_actions[FullScreen]->setCheckable(true);
     connect(m_actions[NewWindow], &QAction::triggered, this, [this] { newDocument(); });
+    m_actions[LiveUpdates]->setCheckable(true);
+    connect(m_actions[LiveUpdates], &QAction::triggered, this,
+            &VOK_DocumentController::setLiveUpdates);
     connect(m_actions[FullScreen], &QAction::triggered, this, [this] {
         if (VOK_NeridController* doc = currentDocument())
             doc->window()->setWindowState(doc->window()->windowState() ^ Qt::WindowFullScreen);
@@ -182,6 +186,9 @@ void VOK_DocumentController::updateActions()
     const QDockWidget* drawer = viewOptionsOf(window);
     m_actions[ShowViewOptions]->setChecked(drawer && drawer->isVisibleTo(window));
     m_actions[FullScreen]->setChecked(window && window->isFullScreen());
+    // The one action shows the state of the document in front.
+    m_actions[LiveUpdates]->setEnabled(doc != nullptr);
+    m_actions[LiveUpdates]->setChecked(!doc || doc->liveUpdates());
 }
 
 QDockWidget* VOK_DocumentController::viewOptionsOf(const QMainWindow* window)
@@ -213,6 +220,12 @@ void VOK_DocumentController::saveWindowLayout(const QMainWindow* window) const
         UserDefaults::setData(QStringLiteral("VOK_windowGeometry"), window->saveGeometry());
     UserDefaults::setData(QStringLiteral("VOK_windowState"), window->saveState(windowStateVersion));
     UserDefaults::sync();
+}
+
+void VOK_DocumentController::setLiveUpdates(bool on)
+{
+    if (VOK_NeridController* doc = currentDocument())
+        doc->setLiveUpdates(on);
 }
 
 void VOK_DocumentController::installMenus(QMainWindow* window)
@@ -253,6 +266,7 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     view->addAction(m_actions[ShowFileInfo]);
     view->addAction(m_actions[DisplaySettings]);
     view->addAction(m_actions[Reload]);
+    view->addAction(m_actions[LiveUpdates]);
     view->addSeparator();
     view->addAction(m_actions[FitLabels]);
     view->addAction(m_actions[Lock]);

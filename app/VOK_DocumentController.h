@@ -38,6 +38,7 @@ public:
         Preferences,
         ShowViewOptions,
         Reload,
+        LiveUpdates,
         ShowFileInfo,
         DisplaySettings,
         FitLabels,
@@ -99,6 +100,8 @@ public:
     void toggleLock();
     // View > Reload: the current document's folder again, with its options, on a worker.
     void reload();
+    // View > Live Updates (checked): the current document's live updates on or off.
+    void setLiveUpdates(bool on);
 
     void closeWindow();
     void quit();

@@ -5,6 +5,7 @@
 
 #include "Version.h"
 #include "document/VOK_KelToolBar.h"
+#include "document/VOK_LiveWatcher.h"
 #include "panels/VOK_DisplaySettingsController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -152,9 +153,11 @@ void VOK_NeridController::makeWindowControllers()
     m_stopButton = ui.stopButton;
     m_shownField = ui.shownField;
     window->addToolBar(Qt::TopToolBarArea, new VOK_KelToolBar(ui.topBar, window));
+    m_liveField = ui.liveField;
 
     m_scrollView->setWidget(m_kelView);
     m_kelView->setDataSource(this);
+    makeLiveWatcher();
     m_progressTimer = new QTimer(window);
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &VOK_NeridController::showProgress);

@@ -25,6 +25,7 @@ class QSlider;
 class VOK_DisplaySettingsController;
 class VOK_FileInfoController;
 class VOK_KelView;
+class VOK_LiveWatcher;
 class VOK_ScrollView;
 
 // One document: one folder shown in one window "KEL". Owns its scanner, its list, its folder
@@ -90,10 +91,22 @@ public:
     void focusSearchField();
     void toggleLock();
 
+    // --- Live updates ----------------------------------------------------------------------
+    // While the window shows a folder that was read whole, its changes (and those of the
+    // folders below when their contents are listed) are shown without a reload: at most one
+    // update a second, each logging "live update: %i objects". On by default; off stops
+    // watching, and on again watches from then on (what changed meanwhile shows at a reload).
+    void setLiveUpdates(bool on);
+    bool liveUpdates() const { return m_liveUpdates; }
+    // Made with the window; null before.
+    VOK_LiveWatcher* liveWatcher() const { return m_liveWatcher.get(); }
+
 Q_SIGNALS:
     // A load began (the list is empty) and a load's records are shown; main thread.
     void loadStarted();
     void loadFinished();
+    // A live update's records are shown.
+    void liveUpdated();
 
 public:
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
@@ -358,4 +371,13 @@ private:
     QString m_notice;
 
     // --- Panels (private) ---
+
+    // --- Live updates (private) ---
+    void makeLiveWatcher(); // with the window: only a window's folder is watched
+    void startLiveWatch();
+    void liveUpdate();
+    void showLiveState();
+    std::unique_ptr<VOK_LiveWatcher> m_liveWatcher;
+    bool m_liveUpdates = true;
+    QLabel* m_liveField = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "document/VOK_NeridController.h"
 
+#include "document/VOK_LiveWatcher.h"
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 #include "platform/MainThreadQueue.h"
@@ -249,6 +250,8 @@ void VOK_NeridController::workerDidEnd(const std::shared_ptr<LoadJob>& job)
 
 void VOK_NeridController::beginLoad()
 {
+    if (m_liveWatcher)
+        m_liveWatcher->stop();
     m_fileArray.clear();
     if (m_objectsField)
         m_objectsField->hide();
@@ -314,6 +317,7 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     }
     updateShownField();
     topScrollPosition();
+    startLiveWatch();
     Q_EMIT loadFinished();
 
     if (m_loadPending) {

@@ -2,6 +2,7 @@
 
 #include "model/VOK_NameFilter.h"
 #include "model/VOK_NameIndex.h"
+#include "model/VOK_RecordFill.h"
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 
@@ -9,7 +10,7 @@
 #include <QFile>
 
 #include <cmath>
-#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -24,53 +25,6 @@ double now()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-// Account names, looked up once per uid for one scan; the index is the store's owner index.
-class OwnerNames
-{
-public:
-    explicit OwnerNames(VOK_FileStore& store) : m_store(store) {}
-
-    std::uint32_t index(std::uint32_t uid)
-    {
-        if (m_lastIndex != NotFound && uid == m_lastUid)
-            return m_lastIndex;
-        std::uint32_t index = NotFound;
-        for (const auto& [u, i] : m_known)
-            if (u == uid)
-                index = i;
-        if (index == NotFound) {
-            index = m_store.ownerIndex(lookUp(uid));
-            m_known.emplace_back(uid, index);
-        }
-        m_lastUid = uid;
-        m_lastIndex = index;
-        return index;
-    }
-
-private:
-    static constexpr std::uint32_t NotFound = ~0u;
-
-    // Empty when the account is unknown: the owner is then absent.
-    static QString lookUp(std::uint32_t uid)
-    {
-        std::vector<char> buffer(16384);
-        for (;;) {
-            passwd pw;
-            passwd* found = nullptr;
-            const int rc = getpwuid_r(uid_t(uid), &pw, buffer.data(), buffer.size(), &found);
-            if (rc == ERANGE && buffer.size() < (1u << 20)) {
-                buffer.resize(buffer.size() * 2);
-                continue;
-            }
-            return rc == 0 && found ? QString::fromUtf8(found->pw_name) : QString();
-        }
-    }
-
-    VOK_FileStore& m_store;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_known;
-    std::uint32_t m_lastUid = 0;
-    std::uint32_t m_lastIndex = NotFound;
-};
 
 } // namespace
 
@@ -122,7 +76,7 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
     Log::log("l_sub: %i", int(S));
 
     auto store = std::make_shared<VOK_FileStore>();
-    OwnerNames owners(*store);
+    VOK_RecordFill::OwnerNames owners(*store);
     // What the loop below skips, helpers need not read.
     const unsigned hints = (S ? 0u : unsigned(DirectoryEnumerator::TopLevelOnly)) |
                            (I ? 0u : unsigned(DirectoryEnumerator::SkipsHiddenTopLevel));
@@ -161,6 +115,8 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
         if (levels.size() <= depth)
             levels.resize(depth + 1);
         levels[depth] = Level{nameStart, P.size() - nameStart, VOK_FileStore::NoFolder};
+        if (S && e.isFolder() && S_ISDIR(e.attributes().mode) && (I || P[0] != '.'))
+            r.folders.push_back(P);
         if (!F && e.isFolder())
             continue;
         if (!I && (P[0] == '.' || P[nameStart] == '.')) {
@@ -182,21 +138,7 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
         }
         VOK_File& f = store->appendEntry(levels[depth - 1].folder, P.data() + nameStart,
                                          P.size() - nameStart);
-        const DirectoryEnumerator::Attributes& a = e.attributes();
-        if (a.valid) {
-            f.setSize(a.size);
-            f.setOwnerIndex(owners.index(a.uid));
-            // Without a birth time the modification time is the truest creation date known.
-            const double changed = a.hasModified ? a.modified : NAN;
-            f.setCreated(a.hasBirth ? a.birth : changed);
-            f.setChanged(changed);
-            f.setMode(a.mode);
-        } else {
-            f.setSize(-1);
-            f.setCreated(NAN);
-            f.setChanged(NAN);
-        }
-        f.setFolder(e.isFolder());
+        VOK_RecordFill::fill(f, e.attributes(), e.isFolder(), owners);
         if (progress && ++made % ProgressStep == 0)
             progress->store(made, std::memory_order_relaxed);
     }
@@ -223,6 +165,13 @@ void VOK_DataRepresentation::adopt(VOK_ScanResult&& result)
     ++m_generation;
     m_last = std::move(result);
     m_lastRead = m_last.endTime;
+}
+
+void VOK_DataRepresentation::replaceFiles(VOK_FileList files)
+{
+    m_names.reset();
+    ++m_generation;
+    m_last.files = std::move(files);
 }
 
 bool VOK_DataRepresentation::readDirectory(const QString& dir, bool subdirectories, bool invisibles,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct DirectoryProgress; // platform/DirectoryEnumerator.h
@@ -40,6 +41,9 @@ struct VOK_ScanResult
     // The cancel flag ended the walk: files holds the records made until then, a prefix of the
     // whole walk's order, and the counts cover only that part.
     bool cancelled = false;
+    // With subdirectories: the folders the walk entered below dir, as relative paths, in walk
+    // order (the ones whose entries a full scan lists; links to folders are not entered).
+    std::vector<std::string> folders;
 };
 
 // The document's scanner and filters (one per document, main thread). A load runs scan() on a
@@ -95,8 +99,11 @@ public:
     void keepNameIndex(std::shared_ptr<const VOK_NameIndex> index, quint64 generation) const;
     static VOK_FileList pick(const VOK_FileList& list, const std::vector<std::uint32_t>& positions);
     VOK_FileList finishFilter(VOK_FileList list, bool selection) const;
-    // Changes whenever a scan is adopted.
+    // Changes whenever a scan is adopted or its list replaced.
     quint64 generation() const { return m_generation; }
+    // The live updates' list for the last scan's folder: its records changed in place, some
+    // gone, some new. lastRead and the rest of the result stay.
+    void replaceFiles(VOK_FileList files);
 
     double lastRead() const { return m_lastRead; }
     const VOK_ScanResult& lastResult() const { return m_last; }

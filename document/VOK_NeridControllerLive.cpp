@@ -1,0 +1,99 @@
+// Live updates: the document's side of the folder watch. The watcher gathers the changes; an
+// update reads the changed entries, filters and lays out the list again and keeps the rows in
+// view where they were.
+
+#include "document/VOK_LiveWatcher.h"
+#include "document/VOK_NeridController.h"
+
+#include "platform/Log.h"
+#include "view/VOK_KelView.h"
+
+#include <QLabel>
+#include <QMainWindow>
+
+#include <algorithm>
+
+void VOK_NeridController::setLiveUpdates(bool on)
+{
+    if (m_liveUpdates == on)
+        return;
+    m_liveUpdates = on;
+    if (on)
+        startLiveWatch();
+    else if (m_liveWatcher)
+        m_liveWatcher->stop();
+    showLiveState();
+}
+
+void VOK_NeridController::makeLiveWatcher()
+{
+    m_liveWatcher = std::make_unique<VOK_LiveWatcher>();
+    connect(m_liveWatcher.get(), &VOK_LiveWatcher::changesPending, this,
+            &VOK_NeridController::liveUpdate);
+    connect(m_liveWatcher.get(), &VOK_LiveWatcher::overflowed, this,
+            &VOK_NeridController::setupDataInBackground);
+}
+
+void VOK_NeridController::startLiveWatch()
+{
+    const VOK_ScanResult& last = m_dataRepresentation->lastResult();
+    // Only a window watches, and only a folder read whole: a stopped scan would show some
+    // changes of a tree it never read.
+    if (!m_liveWatcher || !m_liveUpdates || last.dirBytes.isEmpty() || !last.folderReadable ||
+        last.cancelled) {
+        showLiveState();
+        return;
+    }
+    m_liveWatcher->start(last);
+    showLiveState();
+}
+
+void VOK_NeridController::showLiveState()
+{
+    if (m_liveField)
+        m_liveField->setVisible(m_liveUpdates && m_liveWatcher && m_liveWatcher->isWatching() &&
+                                m_liveWatcher->partial());
+}
+
+void VOK_NeridController::liveUpdate()
+{
+    if (!m_liveWatcher || m_job)
+        return;
+    VOK_LiveUpdate::Outcome out = m_liveWatcher->apply(m_dataRepresentation->lastResult().files);
+    showLiveState();
+    if (out.added == 0 && out.removed == 0 && out.updated == 0)
+        return; // only entries the options leave out changed
+
+    // The row at the top of the view stays there while it is shown; else the distance from
+    // the top of the plot stays.
+    VOK_FilePtr anchor;
+    float anchorOffset = 0.0f, fromTop = 0.0f;
+    if (m_kelView) {
+        const QRectF visible = m_kelView->visibleRect();
+        const float top = float(visible.y() + visible.height());
+        fromTop = m_kelView->frameHeight() - top;
+        for (const VOK_FilePtr& f : m_fileArray)
+            if (f && f->orig_y() <= top && (!anchor || f->orig_y() > anchor->orig_y()))
+                anchor = f;
+        if (anchor)
+            anchorOffset = top - anchor->orig_y();
+    }
+
+    m_dataRepresentation->replaceFiles(std::move(out.files));
+    m_fileArray = m_dataRepresentation->fileArrayByNameFilter(searchText(), m_selectionFilter);
+    setDrawingParameters();
+
+    if (m_kelView) {
+        float top = m_kelView->frameHeight() - fromTop;
+        if (fromTop > 0.5f && anchor &&
+            std::find(m_fileArray.begin(), m_fileArray.end(), anchor) != m_fileArray.end())
+            top = anchor->orig_y() + anchorOffset;
+        const QPointF p(0.0f, top - float(m_kelView->visibleRect().height()));
+        m_kelView->scrollPoint(m_kelView->constrainScrollPoint(p));
+        m_kelView->update();
+    }
+    if (m_objectsField)
+        m_objectsField->setText(QStringLiteral("%1 objects").arg(m_fileArray.size()));
+    Log::log("live update: %i objects", qint64(m_fileArray.size()));
+    Q_EMIT liveUpdated();
+}

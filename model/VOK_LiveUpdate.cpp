@@ -1,0 +1,257 @@
+#include "model/VOK_LiveUpdate.h"
+
+#include "model/VOK_RecordFill.h"
+#include "platform/DirectoryEnumerator.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unordered_set>
+
+namespace {
+
+constexpr unsigned StatMask =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+double seconds(const statx_timestamp& t)
+{
+    return double(t.tv_sec) + double(t.tv_nsec / 1000) * 1e-6;
+}
+
+// The entry itself as the walk reads it; false when it is gone.
+bool readEntry(const QByteArray& path, DirectoryEnumerator::Attributes& a, bool& folder)
+{
+    struct statx sx;
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, StatMask, &sx) !=
+        0)
+        return false;
+    a = {};
+    a.valid = true;
+    a.mode = sx.stx_mode;
+    if (sx.stx_mask & STATX_UID)
+        a.uid = sx.stx_uid;
+    if (sx.stx_mask & STATX_SIZE)
+        a.size = std::int64_t(sx.stx_size);
+    a.hasModified = sx.stx_mask & STATX_MTIME;
+    a.modified = seconds(sx.stx_mtime);
+    a.hasBirth =
+        (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
+    a.birth = seconds(sx.stx_btime);
+    folder = S_ISDIR(a.mode);
+    if (S_ISLNK(a.mode)) {
+        struct statx target;
+        folder = ::statx(AT_FDCWD, path.constData(), AT_NO_AUTOMOUNT, STATX_TYPE, &target) == 0 &&
+                 S_ISDIR(target.stx_mode);
+    }
+    return true;
+}
+
+std::size_t nameStartOf(const std::string& relative)
+{
+    const std::size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+} // namespace
+
+// The state of one apply(): what leaves, what is new, in a store of its own.
+struct VOK_LiveUpdate::Pass
+{
+    Pass(VOK_LiveUpdate& u, VOK_LiveFolders& f) : update(u), folders(f) {}
+
+    VOK_LiveUpdate& update;
+    VOK_LiveFolders& folders;
+    std::unordered_set<const VOK_File*> gone;
+    std::shared_ptr<VOK_FileStore> store = std::make_shared<VOK_FileStore>();
+    VOK_RecordFill::OwnerNames owners{*store};
+    std::unordered_map<std::string, std::uint32_t> segments; // folder -> the store's folder
+    std::vector<std::string> added;                          // relative paths, in store order
+    std::unordered_set<std::string> addedNow;
+    Outcome out;
+
+    QByteArray fullPath(const std::string& relative) const
+    {
+        return update.m_dir + '/' + QByteArrayView(relative.data(), qsizetype(relative.size()));
+    }
+
+    // Whether a full scan lists the entry, by its path and whether it is a folder.
+    bool listed(const std::string& relative, bool folder) const
+    {
+        const VOK_ScanOptions& o = update.m_options;
+        if (!o.subdirectories && relative.find('/') != std::string::npos)
+            return false;
+        if (!o.invisibles && (relative[0] == '.' || relative[nameStartOf(relative)] == '.'))
+            return false;
+        return o.folders || !folder;
+    }
+
+    // Whether a full scan enters the folder.
+    bool entered(const std::string& relative, const DirectoryEnumerator::Attributes& a) const
+    {
+        const VOK_ScanOptions& o = update.m_options;
+        return o.subdirectories && S_ISDIR(a.mode) && (o.invisibles || relative[0] != '.');
+    }
+
+    void take(const std::string& relative, const DirectoryEnumerator::Attributes& a, bool folder)
+    {
+        const auto it = update.m_index.find(relative);
+        if (it != update.m_index.end()) {
+            // Kept: its flags and positions stay; its owner stays as the scan read it.
+            VOK_File& f = *it->second;
+            if (a.valid) {
+                f.setSize(a.size);
+                const double changed = a.hasModified ? a.modified : NAN;
+                f.setCreated(a.hasBirth ? a.birth : changed);
+                f.setChanged(changed);
+                f.setMode(a.mode);
+            }
+            f.setFolder(folder);
+            ++out.updated;
+            return;
+        }
+        if (!addedNow.insert(relative).second)
+            return; // read already in this pass, as part of a new folder
+        const std::size_t nameStart = nameStartOf(relative);
+        const std::string folderPath = relative.substr(0, nameStart);
+        auto seg = segments.find(folderPath);
+        if (seg == segments.end()) {
+            // The folder's whole path, ending in '/'.
+            const QByteArray segment = fullPath(folderPath);
+            seg = segments
+                      .emplace(folderPath,
+                               store->addFolder(VOK_FileStore::NoFolder, segment.constData(),
+                                                std::size_t(segment.size())))
+                      .first;
+        }
+        VOK_File& f = store->appendEntry(seg->second, relative.data() + nameStart,
+                                         relative.size() - nameStart);
+        VOK_RecordFill::fill(f, a, folder, owners);
+        added.push_back(relative);
+        ++out.added;
+    }
+
+    void drop(const std::string& relative)
+    {
+        const auto it = update.m_index.find(relative);
+        if (it == update.m_index.end())
+            return;
+        gone.insert(it->second);
+        update.m_index.erase(it);
+        ++out.removed;
+    }
+
+    void dropBelow(const std::string& relative)
+    {
+        const std::string prefix = relative + '/';
+        for (auto it = update.m_index.begin(); it != update.m_index.end();) {
+            if (it->first.compare(0, prefix.size(), prefix) == 0) {
+                gone.insert(it->second);
+                it = update.m_index.erase(it);
+                ++out.removed;
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // A folder that appeared: watched, then read whole as the scan reads what lies below.
+    void readBelow(const std::string& relative)
+    {
+        folders.watch(relative);
+        const QByteArray path = fullPath(relative);
+        DirectoryEnumerator e(path.constData());
+        std::string below;
+        while (e.next()) {
+            below.assign(relative);
+            below.push_back('/');
+            below.append(e.relativePath());
+            const DirectoryEnumerator::Attributes& a = e.attributes();
+            if (entered(below, a))
+                folders.watch(below);
+            if (listed(below, e.isFolder()))
+                take(below, a, e.isFolder());
+        }
+    }
+
+    void reread(const std::string& relative)
+    {
+        if (relative.empty())
+            return;
+        DirectoryEnumerator::Attributes a;
+        bool folder = false;
+        const bool exists = readEntry(fullPath(relative), a, folder);
+        if (exists && listed(relative, folder))
+            take(relative, a, folder);
+        else
+            drop(relative);
+        const bool enter = exists && entered(relative, a);
+        if (enter && !folders.isWatched(relative)) {
+            readBelow(relative);
+        } else if (!enter && folders.isWatched(relative)) {
+            folders.unwatch(relative);
+            dropBelow(relative);
+        }
+    }
+};
+
+VOK_LiveUpdate::VOK_LiveUpdate(const QByteArray& dir, const VOK_ScanOptions& options)
+    : m_dir(dir), m_options(options)
+{}
+
+void VOK_LiveUpdate::buildIndex(const VOK_FileList& files)
+{
+    m_index.clear();
+    m_index.reserve(files.size());
+    const std::size_t skip = std::size_t(m_dir.size()) + 1;
+    std::string path;
+    for (const VOK_FilePtr& f : files) {
+        if (!f)
+            continue;
+        path.clear();
+        f->appendPath(path);
+        if (path.size() > skip)
+            m_index.emplace(path.substr(skip), f.get());
+    }
+    m_indexed = true;
+}
+
+VOK_LiveUpdate::Outcome
+VOK_LiveUpdate::apply(const VOK_FileList& files, const std::vector<std::string>& changed,
+                      const std::vector<std::pair<std::string, std::string>>& renames,
+                      VOK_LiveFolders& folders)
+{
+    if (!m_indexed)
+        buildIndex(files);
+    Pass pass(*this, folders);
+    // The flags that a renamed entry takes along.
+    std::unordered_map<std::string, std::uint8_t> selectedBefore;
+    for (const auto& [from, to] : renames) {
+        const auto it = m_index.find(from);
+        if (it != m_index.end())
+            selectedBefore.emplace(to, it->second->selectedByte());
+    }
+    for (const std::string& relative : changed)
+        pass.reread(relative);
+
+    Outcome out = std::move(pass.out);
+    if (pass.gone.empty()) {
+        out.files = files;
+    } else {
+        out.files.reserve(files.size() - pass.gone.size() + pass.added.size());
+        for (const VOK_FilePtr& f : files)
+            if (!pass.gone.count(f.get()))
+                out.files.push_back(f);
+    }
+    if (!pass.added.empty()) {
+        VOK_FileList made = VOK_FileStore::list(pass.store);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            m_index[pass.added[i]] = made[i].get();
+            const auto was = selectedBefore.find(pass.added[i]);
+            if (was != selectedBefore.end())
+                made[i]->setSelected(was->second);
+            out.files.push_back(std::move(made[i]));
+        }
+    }
+    return out;
+}

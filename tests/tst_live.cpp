@@ -1,0 +1,275 @@
+// Live updates: each kind of change shows without a reload, with the selection, the filters,
+// the rows in view and the pointer's entry kept; bursts coalesced; the watch limit.
+
+#include "document/VOK_LiveWatcher.h"
+#include "document/VOK_NeridController.h"
+#include "platform/Log.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TestSupport.h"
+#include "view/VOK_KelView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+VOK_FilePtr byName(const VOK_FileList& list, const QString& name)
+{
+    for (const VOK_FilePtr& f : list)
+        if (f->name() == name)
+            return f;
+    return nullptr;
+}
+
+// The record in the top row of the view.
+VOK_FilePtr topRow(VOK_NeridController& doc)
+{
+    const QRectF visible = doc.kelView()->visibleRect();
+    const float top = float(visible.y() + visible.height());
+    VOK_FilePtr row;
+    for (const VOK_FilePtr& f : doc.objects())
+        if (f->orig_y() <= top && (!row || f->orig_y() > row->orig_y()))
+            row = f;
+    return row;
+}
+
+// A document with its window, on folder, with subfolder contents and folders as asked.
+std::unique_ptr<VOK_NeridController> openOn(const QString& folder, bool subdirectories,
+                                            int watchLimit = -1)
+{
+    UserDefaults::setBool(QStringLiteral("VOK_subpaths"), subdirectories);
+    UserDefaults::setBool(QStringLiteral("VOK_folders"), true);
+    auto doc = std::make_unique<VOK_NeridController>();
+    UserDefaults::remove(QStringLiteral("VOK_subpaths"));
+    UserDefaults::remove(QStringLiteral("VOK_folders"));
+    doc->showWindows();
+    doc->window()->resize(800, 400);
+    if (watchLimit >= 0)
+        doc->liveWatcher()->setWatchLimit(watchLimit);
+    doc->setDir(folder);
+    doc->setupData();
+    return doc;
+}
+
+bool waitForUpdate(VOK_NeridController& doc)
+{
+    QSignalSpy updated(&doc, &VOK_NeridController::liveUpdated);
+    return updated.wait(3000);
+}
+
+} // namespace
+
+class TestLive : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_tmp;
+    QString m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { Log::setQuiet(true); }
+
+    // 60 files f00 ... f59, keep, c (3 bytes) and sub/x, fresh for each test.
+    void init()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_dir = m_tmp->path();
+        for (int i = 0; i < 60; ++i)
+            NeridTest::makeFile(m_dir, QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')));
+        NeridTest::makeFile(m_dir, QStringLiteral("keep"));
+        NeridTest::makeFile(m_dir, QStringLiteral("c"), "ccc");
+        NeridTest::makeFile(m_dir, QStringLiteral("sub/x"));
+    }
+
+    void cleanup() { VOK_NeridController::waitForWorkers(); }
+
+    void eachChange_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("appear");
+        QTest::addColumn<QStringList>("vanish");
+        QTest::newRow("add") << "add" << QStringList{QStringLiteral("a-new")} << QStringList{};
+        QTest::newRow("remove") << "remove" << QStringList{} << QStringList{QStringLiteral("c")};
+        QTest::newRow("rename") << "rename" << QStringList{QStringLiteral("z-renamed")}
+                                << QStringList{QStringLiteral("c")};
+        QTest::newRow("grow") << "grow" << QStringList{} << QStringList{};
+        QTest::newRow("touch") << "touch" << QStringList{} << QStringList{};
+        QTest::newRow("new subfolder")
+            << "mkdir" << QStringList{QStringLiteral("new"), QStringLiteral("y")} << QStringList{};
+        QTest::newRow("removed subfolder")
+            << "rmdir" << QStringList{} << QStringList{QStringLiteral("sub"), QStringLiteral("x")};
+    }
+
+    void eachChange()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, appear);
+        QFETCH(QStringList, vanish);
+        auto doc = openOn(m_dir, true);
+        const std::size_t before = doc->objects().size();
+        QCOMPARE(before, std::size_t(64)); // 62 files, sub and sub/x
+
+        // Selected: c (which the rename takes along) and keep; the pointer is on keep; the
+        // view is scrolled below the top.
+        const VOK_FilePtr keep = byName(doc->objects(), QStringLiteral("keep"));
+        const VOK_FilePtr c = byName(doc->objects(), QStringLiteral("c"));
+        keep->setSelected(1);
+        c->setSelected(1);
+        keep->setNearest(1);
+        VOK_KelView* view = doc->kelView();
+        view->scrollPoint(QPointF(0, view->frameHeight() / 2));
+        const VOK_FilePtr top = topRow(*doc);
+        QVERIFY(top);
+        const float topOffset = float(view->visibleRect().bottom()) - top->orig_y();
+
+        Log::Capture log;
+        const QString path = m_dir + QStringLiteral("/c");
+        if (kind == QLatin1String("add")) {
+            NeridTest::makeFile(m_dir, QStringLiteral("a-new"));
+        } else if (kind == QLatin1String("remove")) {
+            QVERIFY(QFile::remove(path));
+        } else if (kind == QLatin1String("rename")) {
+            QVERIFY(QFile::rename(path, m_dir + QStringLiteral("/z-renamed")));
+        } else if (kind == QLatin1String("grow")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::Append));
+            f.write("more bytes");
+        } else if (kind == QLatin1String("touch")) {
+            NeridTest::setTimes(path, 1000000000.0);
+        } else if (kind == QLatin1String("mkdir")) {
+            NeridTest::makeFile(m_dir, QStringLiteral("new/y"));
+        } else {
+            QVERIFY(QDir(m_dir + QStringLiteral("/sub")).removeRecursively());
+        }
+        QVERIFY(waitForUpdate(*doc));
+        // One more update may come for entries that changed again as the first one read.
+        QTest::qWait(200);
+
+        const VOK_FileList& shown = doc->objects();
+        for (const QString& name : appear)
+            QVERIFY2(byName(shown, name), qPrintable(name));
+        for (const QString& name : vanish)
+            QVERIFY2(!byName(shown, name), qPrintable(name));
+        QCOMPARE(shown.size(), before + appear.size() - vanish.size());
+        QCOMPARE(doc->dataRepresentation()->lastResult().files.size(), shown.size());
+        QCOMPARE(log.indexOf(QStringLiteral("live update: %1 objects").arg(shown.size())) >= 0,
+                 true);
+        QCOMPARE(log.indexOf(QStringLiteral("-function: readdir (dir: ") + m_dir), -1);
+
+        if (kind == QLatin1String("grow"))
+            QCOMPARE(c->size(), qint64(13));
+        if (kind == QLatin1String("touch"))
+            QCOMPARE(c->changed(), 1000000000.0);
+        if (kind == QLatin1String("rename"))
+            QVERIFY(byName(shown, QStringLiteral("z-renamed"))->selected());
+        // The same records, not copies: their flags and the rows in view stay.
+        QCOMPARE(byName(shown, QStringLiteral("keep")), keep);
+        QVERIFY(keep->selected());
+        if (!vanish.contains(QStringLiteral("c")))
+            QVERIFY(c->selected());
+        QCOMPARE(view->nearestIndex(),
+                 int(std::find(shown.begin(), shown.end(), keep) - shown.begin()));
+        QCOMPARE(topRow(*doc), top);
+        QCOMPARE(float(view->visibleRect().bottom()) - top->orig_y(), topOffset);
+    }
+
+    // The name filter and the selection filter stay on through an update.
+    void filtersKept()
+    {
+        auto doc = openOn(m_dir, false);
+        byName(doc->objects(), QStringLiteral("f10"))->setSelected(1);
+        auto* search = doc->window()->findChild<QLineEdit*>(QStringLiteral("searchField"));
+        search->setText(QStringLiteral("f1"));
+        doc->searchFilterString(search->text());
+        doc->filterBySelection();
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        NeridTest::makeFile(m_dir, QStringLiteral("f1-new"));
+        QFile::remove(m_dir + QStringLiteral("/f11"));
+        QVERIFY(waitForUpdate(*doc));
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        QVERIFY(doc->selectionFilter());
+        doc->resetSelectionFilter();
+        // f1, f10 ... f19 less f11, and f1-new
+        QCOMPARE(doc->objects().size(), std::size_t(10));
+        QVERIFY(byName(doc->objects(), QStringLiteral("f1-new")));
+    }
+
+    // A burst is coalesced: at most one update a second, and all of it shows.
+    void burstCoalesced()
+    {
+        auto doc = openOn(m_dir, true);
+        QSignalSpy updated(doc.get(), &VOK_NeridController::liveUpdated);
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> at;
+        connect(doc.get(), &VOK_NeridController::liveUpdated, this,
+                [&] { at.push_back(clock.elapsed()); });
+        for (int i = 0; i < 400; ++i) {
+            NeridTest::makeFile(m_dir, QStringLiteral("burst/b%1").arg(i));
+            if (i % 100 == 99)
+                QTest::qWait(150); // the burst goes on across updates
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(byName(doc->objects(), QStringLiteral("b399")), 4000);
+        QCOMPARE(doc->objects().size(), std::size_t(64 + 401));
+        QVERIFY(at.size() >= 1 && at.size() <= 3);
+        for (std::size_t i = 1; i < at.size(); ++i)
+            QVERIFY2(at[i] - at[i - 1] >= VOK_LiveWatcher::Interval - 50,
+                     qPrintable(QString::number(at[i] - at[i - 1])));
+    }
+
+    // Without changes nothing is logged; turned off, changes wait for a reload.
+    void quietAndOff()
+    {
+        auto doc = openOn(m_dir, false);
+        QVERIFY(doc->liveUpdates());
+        Log::Capture log;
+        QTest::qWait(300);
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.startsWith(QLatin1String("live update")) &&
+                         !line.startsWith(QLatin1String("DataRep.")),
+                     qPrintable(line));
+
+        doc->setLiveUpdates(false);
+        NeridTest::makeFile(m_dir, QStringLiteral("while-off"));
+        QSignalSpy updated(doc.get(), &VOK_NeridController::liveUpdated);
+        QVERIFY(!updated.wait(1500));
+        QVERIFY(!byName(doc->objects(), QStringLiteral("while-off")));
+        doc->setLiveUpdates(true);
+        NeridTest::makeFile(m_dir, QStringLiteral("after-on"));
+        QVERIFY(waitForUpdate(*doc));
+        QVERIFY(byName(doc->objects(), QStringLiteral("after-on")));
+    }
+
+    // With fewer watches than folders the window says so; the watched folders stay live.
+    void watchLimitReached()
+    {
+        for (int i = 0; i < 4; ++i)
+            NeridTest::makeFile(m_dir, QStringLiteral("d%1/e").arg(i));
+        const auto field = [](VOK_NeridController& d) {
+            return d.window()->findChild<QLabel*>(QStringLiteral("liveField"));
+        };
+        auto roomy = openOn(m_dir, true, 6); // the folder, sub and d0 ... d3
+        QVERIFY(field(*roomy)->isHidden());
+        roomy.reset();
+
+        auto doc = openOn(m_dir, true, 3);
+        QCOMPARE(doc->liveWatcher()->watchCount(), 3);
+        QVERIFY(!field(*doc)->isHidden());
+        NeridTest::makeFile(m_dir, QStringLiteral("top-new"));
+        QVERIFY(waitForUpdate(*doc));
+        QVERIFY(byName(doc->objects(), QStringLiteral("top-new")));
+    }
+};
+
+NERID_TEST_MAIN(TestLive, QApplication)
+#include "tst_live.moc"
