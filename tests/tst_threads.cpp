@@ -127,7 +127,8 @@ private Q_SLOTS:
                 for (int i = 0; i < Posts; ++i) {
                     auto value = std::make_shared<int>(i); // written here, read there
                     queue.post([&, t, value] {
-                        offMain |= QThread::currentThread() != QCoreApplication::instance()->thread();
+                        offMain |=
+                            QThread::currentThread() != QCoreApplication::instance()->thread();
                         seen[std::size_t(t)].push_back(*value);
                         ++delivered;
                     });
