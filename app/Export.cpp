@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -113,9 +114,18 @@ public:
     }
     void put(QByteArrayView bytes) { put(bytes.data(), std::size_t(bytes.size())); }
 
+    // For a terminal: control characters are written as escapes (as ls -b writes them), so that
+    // a name cannot move the cursor, change colours or retitle the terminal.
+    void setEscapeControls(bool on) { m_escape = on; }
+
     // RFC 4180: quoted only when it holds a comma, a quote or a line break; quotes doubled.
     void field(QByteArrayView bytes)
     {
+        std::string escaped;
+        if (m_escape && hasControls(bytes)) {
+            escaped = escapeControls(bytes);
+            bytes = QByteArrayView(escaped.data(), qsizetype(escaped.size()));
+        }
         if (!needsQuotes(bytes.data(), std::size_t(bytes.size()))) {
             put(bytes);
             return;
@@ -134,7 +144,8 @@ public:
     {
         const std::size_t start = m_buffer.size();
         f.appendPath(m_buffer);
-        if (needsQuotes(m_buffer.data() + start, m_buffer.size() - start)) {
+        const QByteArrayView path(m_buffer.data() + start, qsizetype(m_buffer.size() - start));
+        if (needsQuotes(path.data(), std::size_t(path.size())) || (m_escape && hasControls(path))) {
             const std::string raw = m_buffer.substr(start);
             m_buffer.resize(start);
             field(QByteArrayView(raw.data(), qsizetype(raw.size())));
@@ -161,6 +172,52 @@ public:
 private:
     static constexpr std::size_t Capacity = 1 << 20;
 
+    // C0 controls, DEL, and C1 controls in their UTF-8 form (C2 80 to C2 9F); a backslash too,
+    // so that an escape in the output always stands for a byte.
+    static bool isC1(QByteArrayView b, qsizetype i)
+    {
+        return static_cast<unsigned char>(b[i]) == 0xC2 && i + 1 < b.size() &&
+               static_cast<unsigned char>(b[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(b[i + 1]) <= 0x9F;
+    }
+    static bool hasControls(QByteArrayView b)
+    {
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            const auto c = static_cast<unsigned char>(b[i]);
+            if (c < 0x20 || c == 0x7F || c == '\\' || isC1(b, i))
+                return true;
+        }
+        return false;
+    }
+    static std::string escapeControls(QByteArrayView b)
+    {
+        std::string out;
+        const auto octal = [&out](unsigned char c) {
+            out += '\\';
+            out += char('0' + (c >> 6));
+            out += char('0' + ((c >> 3) & 7));
+            out += char('0' + (c & 7));
+        };
+        for (qsizetype i = 0; i < b.size(); ++i) {
+            const auto c = static_cast<unsigned char>(b[i]);
+            static const char named[] = "abtnvfr"; // \a (7) to \r (13)
+            if (c >= 7 && c <= 13) {
+                out += '\\';
+                out += named[c - 7];
+            } else if (c == '\\') {
+                out += "\\\\";
+            } else if (c < 0x20 || c == 0x7F) {
+                octal(c);
+            } else if (isC1(b, i)) {
+                octal(c);
+                octal(static_cast<unsigned char>(b[++i]));
+            } else {
+                out += char(c);
+            }
+        }
+        return out;
+    }
+
     // Whether the bytes hold a comma, a quote or a line break. All four are below '-', so
     // eight bytes at a time are first tested for any byte below it.
     static bool needsQuotes(const char* p, std::size_t n)
@@ -184,6 +241,7 @@ private:
     }
     int m_fd;
     int m_error = 0;
+    bool m_escape = false;
     std::string m_buffer;
 };
 
@@ -235,7 +293,9 @@ void civilFromDays(long long z, long long& year, unsigned& month, unsigned& day)
     year = (long long)yoe + era * 400 + (month <= 2);
 }
 
-// ISO 8601 in local time with the UTC offset, whole seconds: 2024-03-05T14:02:11+01:00.
+// ISO 8601 in local time with the UTC offset, whole seconds: 2024-03-05T14:02:11+01:00; where
+// the offset is not a whole number of minutes (Amsterdam before 1937: +00:19:32), the time in
+// UTC with "Z", since ISO 8601 offsets have no seconds and dropping them would move the time.
 // Empty for an absent date or one the calendar cannot hold. The zone's offset is looked up
 // once per UTC day and kept while it is the same at both ends of that day; on the days of a
 // change every time is converted on its own.
@@ -252,6 +312,9 @@ public:
         long offset = 0;
         if (!offsetAt(secs, offset))
             return {};
+        const bool utc = offset % 60 != 0;
+        if (utc)
+            offset = 0;
         const long long local = secs + offset;
         const long long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
         const long long inDay = local - days * 86400;
@@ -263,11 +326,15 @@ public:
         p = twoDigits(p, unsigned(inDay / 60 % 60));
         *p++ = ':';
         p = twoDigits(p, unsigned(inDay % 60));
-        *p++ = offset < 0 ? '-' : '+';
-        const long a = offset < 0 ? -offset : offset;
-        p = twoDigits(p, unsigned(a / 3600 % 100));
-        *p++ = ':';
-        p = twoDigits(p, unsigned(a % 3600 / 60));
+        if (utc) {
+            *p++ = 'Z';
+        } else {
+            *p++ = offset < 0 ? '-' : '+';
+            const long a = offset < 0 ? -offset : offset;
+            p = twoDigits(p, unsigned(a / 3600 % 100));
+            *p++ = ':';
+            p = twoDigits(p, unsigned(a % 3600 / 60));
+        }
         m_last = secs;
         m_lastLength = p - m_text;
         return QByteArrayView(m_text, m_lastLength);
@@ -385,6 +452,13 @@ void writeCsv(Output& out, const VOK_FileList& files)
 
 } // namespace
 
+QByteArray Export::dateText(double secondsSince1970)
+{
+    // A fresh one each call: its caches hold the offsets of one zone. Too large for the stack.
+    const auto text = std::make_unique<DateText>();
+    return (*text)(secondsSince1970).toByteArray();
+}
+
 int Export::run(int argc, char** argv)
 {
     Request request;
@@ -400,10 +474,10 @@ int Export::run(int argc, char** argv)
                      std::strerror(result.folderError));
         return 1;
     }
-    if (result.unreadableFolders > 0)
-        std::fprintf(stderr, "nerid: %d folder%s below %s could not be read\n",
-                     result.unreadableFolders, result.unreadableFolders == 1 ? "" : "s",
-                     request.folder.constData());
+    // In the words the window uses.
+    for (const QString& problem : VOK_DataRepresentation::readProblems(result))
+        std::fprintf(stderr, "nerid: %s: %s\n", request.folder.constData(),
+                     problem.toLocal8Bit().constData());
 
     const bool toStdout = request.file == "-";
     const int fd = toStdout ? STDOUT_FILENO
@@ -420,6 +494,8 @@ int Export::run(int argc, char** argv)
         filtered = rep.fileArrayByNameFilter(request.search);
     const VOK_FileList& files = request.hasSearch ? filtered : rep.fileArray();
     Output out(fd);
+    // Files and pipes get the names' exact bytes; a person reading a terminal gets them safe.
+    out.setEscapeControls(toStdout && ::isatty(fd));
     writeCsv(out, files);
     out.flush();
     if (!toStdout && ::close(fd) != 0 && out.error() == 0) {

@@ -166,6 +166,10 @@ int Snapshot::run(int argc, char** argv)
                      std::strerror(scanned.folderError));
         return 1;
     }
+    // In the words the window uses.
+    for (const QString& problem : VOK_DataRepresentation::readProblems(scanned))
+        std::fprintf(stderr, "nerid: %s: %s\n", QFile::encodeName(folder).constData(),
+                     problem.toLocal8Bit().constData());
 
     VOK_NeridController document; // reads the defaults
     if (const QString problem = UserDefaults::takeProblem(); !problem.isEmpty())

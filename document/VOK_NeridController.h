@@ -58,6 +58,8 @@ public:
     // Closing the document during a load drops the result.
     void setupDataInBackground();
     bool isLoading() const { return m_job != nullptr; }
+    // A search runs beside the main thread; its result is shown when it ends (searchFinished).
+    bool isSearching() const { return m_searchJob != nullptr; }
     // Stop (shown once a worker's load has run for StopButtonDelay ms) and Escape then: the walk
     // ends at once and the entries read so far are shown, the count saying "Stopped after N
     // entries". Nothing during an in-line load or between loads.
@@ -107,6 +109,8 @@ Q_SIGNALS:
     void loadFinished();
     // A live update's records are shown.
     void liveUpdated();
+    // A search that ran beside the main thread is shown (or was overtaken by a later one).
+    void searchFinished();
 
 public:
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
@@ -365,8 +369,16 @@ private:
     quint64 m_listGeneration = 0;
 
     // --- Selection, filter and fonts (private) ---
-    // filter with the text and the selection flag, lay out, redraw
+    // filter with the text and the selection flag, lay out, redraw; a name filter that would
+    // hold the main thread longer than a frame runs on a worker, the latest request winning
     void applyFilter(const QString& text, bool selection);
+    void showFiltered();
+    struct SearchJob; // what a search worker holds
+    void searchDidEnd(const std::shared_ptr<SearchJob>& job);
+    std::shared_ptr<SearchJob> m_searchJob; // the running search; null when none runs
+    bool m_searchPending = false;           // a request came while it ran: runs after it
+    QString m_pendingText;
+    bool m_pendingSelection = false;
     QString m_searchText; // the text last filtered by, for a document without a window
     QString m_notice;
 

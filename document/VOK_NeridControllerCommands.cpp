@@ -3,10 +3,16 @@
 
 #include "document/VOK_NeridController.h"
 
+#include "model/VOK_NameFilter.h"
+#include "model/VOK_NameIndex.h"
+#include "platform/BackgroundWorkers.h"
 #include "view/VOK_KelView.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+
+#include <algorithm>
 
 void VOK_NeridController::resetSelection()
 {
@@ -62,10 +68,100 @@ QString VOK_NeridController::searchText() const
     return m_searchField ? m_searchField->text() : m_searchText;
 }
 
+namespace {
+
+// Below this many names, or this many name and term tests with the names already folded, a
+// filter takes less than a frame on the main thread (about 20 ns a test).
+constexpr std::size_t InLineNames = 20000;
+constexpr std::size_t InLineTests = 200000;
+
+} // namespace
+
+// Made on the main thread; the worker folds the index when it is new and matches. The main
+// thread reads kept once the worker has handed the job back.
+struct VOK_NeridController::SearchJob
+{
+    explicit SearchJob(const QString& text) : filter(text) {}
+    VOK_NameFilter filter;
+    bool selection = false;
+    quint64 generation = 0; // of the scanner's list the positions refer to
+    std::shared_ptr<const VOK_NameIndex> index;
+    std::shared_ptr<VOK_NameIndex> unfolded; // a new index, folded by the worker
+    std::vector<std::uint32_t> kept;
+    bool overtaken = false; // main thread: a later request won
+    QPointer<VOK_NeridController> owner;
+};
+
 void VOK_NeridController::applyFilter(const QString& text, bool selection)
 {
+    if (m_searchJob) {
+        m_searchJob->overtaken = true;
+        m_searchPending = false;
+    }
+    const std::size_t names = m_dataRepresentation->lastResult().files.size();
+    if (text.isEmpty() || names < InLineNames) {
+        m_fileArray = m_dataRepresentation->fileArrayByNameFilter(text, selection);
+        showFiltered();
+        return;
+    }
+    auto job = std::make_shared<SearchJob>(text);
+    const std::size_t tests = names * std::max<std::size_t>(1, job->filter.keyCount());
+    if (m_dataRepresentation->hasNameIndex() && tests <= InLineTests) {
+        m_fileArray = m_dataRepresentation->fileArrayByNameFilter(text, selection);
+        showFiltered();
+        return;
+    }
+    if (m_searchJob) { // one search at a time: this one runs when that ends
+        m_searchPending = true;
+        m_pendingText = text;
+        m_pendingSelection = selection;
+        return;
+    }
+    VOK_DataRepresentation::logTerms(job->filter);
+    job->selection = selection;
+    job->generation = m_dataRepresentation->generation();
+    if (m_dataRepresentation->hasNameIndex())
+        job->index = m_dataRepresentation->nameIndex();
+    else
+        job->unfolded = m_dataRepresentation->unfoldedNameIndex();
+    job->owner = this;
+    m_searchJob = job;
+    BackgroundWorkers::instance().start([job]() -> BackgroundWorkers::Call {
+        if (job->unfolded) {
+            job->unfolded->fold();
+            job->index = std::move(job->unfolded);
+        }
+        job->kept = job->index->match(job->filter);
+        return [job] {
+            if (VOK_NeridController* owner = job->owner.data())
+                owner->searchDidEnd(job);
+        };
+    });
+}
+
+void VOK_NeridController::searchDidEnd(const std::shared_ptr<SearchJob>& job)
+{
+    if (job != m_searchJob)
+        return;
+    m_searchJob.reset();
+    m_dataRepresentation->keepNameIndex(job->index, job->generation);
+    // A load since it began made its positions meaningless.
+    if (!job->overtaken && job->generation == m_dataRepresentation->generation()) {
+        m_fileArray = m_dataRepresentation->finishFilter(
+            VOK_DataRepresentation::pick(m_dataRepresentation->lastResult().files, job->kept),
+            job->selection);
+        showFiltered();
+    }
+    if (m_searchPending) {
+        m_searchPending = false;
+        applyFilter(m_pendingText, m_pendingSelection);
+    }
+    Q_EMIT searchFinished();
+}
+
+void VOK_NeridController::showFiltered()
+{
     // The content is replaced; the list object stays the one the view reads.
-    m_fileArray = m_dataRepresentation->fileArrayByNameFilter(text, selection);
     setDrawingParameters();
     if (m_kelView)
         m_kelView->update();

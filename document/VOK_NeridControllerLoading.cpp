@@ -5,14 +5,15 @@
 // where the result becomes the scanner's list and the document's list is refilled and laid
 // out. A frame or paint therefore sees the old list or the new one, never half of one.
 //
-// The worker hands its result over through the MainThreadQueue, which ThreadSanitizer can see.
+// The worker (one of the BackgroundWorkers) hands its result over through the MainThreadQueue,
+// which ThreadSanitizer can see.
 
 #include "document/VOK_NeridController.h"
 
 #include "document/VOK_LiveWatcher.h"
+#include "platform/BackgroundWorkers.h"
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
-#include "platform/MainThreadQueue.h"
 #include "view/VOK_KelView.h"
 
 #include <QAction>
@@ -29,9 +30,6 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 // Shared by the document and its worker. The worker reads dir and options, set before it
@@ -52,81 +50,7 @@ struct VOK_NeridController::LoadJob
 
 namespace {
 
-// Every load worker of the application, so that the program (and a test) can wait for them.
-// Made and driven on the main thread; a worker's last call reaches it through the
-// MainThreadQueue.
-class Workers
-{
-public:
-    using Call = MainThreadQueue::Call;
-
-    static Workers& instance()
-    {
-        static Workers* workers = new Workers; // never destroyed: workers may outlive main
-        return *workers;
-    }
-
-    // Runs body on a new thread; the call it returns runs on the main thread afterwards.
-    void start(std::function<Call()> body)
-    {
-        reap();
-        MainThreadQueue& queue = MainThreadQueue::instance(); // made here, on the main thread
-        std::lock_guard lock(m_mutex);
-        const quint64 id = m_nextId++;
-        m_threads.emplace(id, std::thread([this, id, &queue, body = std::move(body)]() mutable {
-                              Call call = body();
-                              body = nullptr; // what it captured goes on this thread
-                              {
-                                  std::lock_guard done(m_mutex);
-                                  m_done.push_back(id);
-                              }
-                              queue.post([this, call = std::move(call)] {
-                                  if (call)
-                                      call(); // may start the next load
-                                  reap();
-                              });
-                          }));
-    }
-
-    void joinAll()
-    {
-        std::map<quint64, std::thread> threads;
-        {
-            std::lock_guard lock(m_mutex);
-            threads.swap(m_threads);
-            m_done.clear();
-        }
-        for (auto& [id, thread] : threads)
-            thread.join();
-    }
-
-private:
-    Workers() = default;
-
-    // Joins the workers that have ended; they keep no resources afterwards.
-    void reap()
-    {
-        std::vector<std::thread> ended;
-        {
-            std::lock_guard lock(m_mutex);
-            for (quint64 id : m_done) {
-                auto it = m_threads.find(id);
-                if (it != m_threads.end()) {
-                    ended.push_back(std::move(it->second));
-                    m_threads.erase(it);
-                }
-            }
-            m_done.clear();
-        }
-        for (std::thread& t : ended)
-            t.join();
-    }
-
-    std::mutex m_mutex;
-    std::map<quint64, std::thread> m_threads;
-    std::vector<quint64> m_done;
-    quint64 m_nextId = 1;
-};
+using Workers = BackgroundWorkers;
 
 QString errorText(int error)
 {
@@ -139,7 +63,7 @@ QString errorText(int error)
 
 void VOK_NeridController::waitForWorkers()
 {
-    Workers::instance().joinAll();
+    Workers::instance().waitIdle();
 }
 
 void VOK_NeridController::setDir(const QString& dir)
@@ -336,9 +260,5 @@ QString VOK_NeridController::loadProblem() const
         return tr("Stopped after %1 entries").arg(last.files.size());
     if (!last.folderReadable)
         return last.folderError ? errorText(last.folderError) : tr("Cannot be read");
-    if (last.unreadableFolders > 0)
-        return last.unreadableFolders == 1
-                   ? tr("1 folder below could not be read")
-                   : tr("%1 folders below could not be read").arg(last.unreadableFolders);
-    return {};
+    return VOK_DataRepresentation::readProblems(last).join(QStringLiteral("; "));
 }

@@ -6,6 +6,7 @@
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 
@@ -27,6 +28,24 @@ double now()
 
 
 } // namespace
+
+QStringList VOK_DataRepresentation::readProblems(const VOK_ScanResult& r)
+{
+    QStringList out;
+    const auto counted = [&out](int n, const char* one, const char* many) {
+        if (n == 1)
+            out << QCoreApplication::translate("VOK_DataRepresentation", one);
+        else if (n > 1)
+            out << QCoreApplication::translate("VOK_DataRepresentation", many).arg(n);
+    };
+    counted(r.unreadableFolders, "1 folder below could not be read",
+            "%1 folders below could not be read");
+    counted(r.vanishedFolders, "1 folder vanished while reading",
+            "%1 folders vanished while reading");
+    counted(r.unreadableAttributes, "attributes of 1 entry could not be read",
+            "attributes of %1 entries could not be read");
+    return out;
+}
 
 VOK_DataRepresentation::VOK_DataRepresentation() : m_clock(now)
 {

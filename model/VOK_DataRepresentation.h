@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -104,6 +105,11 @@ public:
     // The live updates' list for the last scan's folder: its records changed in place, some
     // gone, some new. lastRead and the rest of the result stay.
     void replaceFiles(VOK_FileList files);
+
+    // What a scan could not read below its folder, one phrase per kind, for the window, the
+    // export and the snapshot alike ("2 folders below could not be read", "3 folders vanished
+    // while reading", "attributes of 1 entry could not be read"); empty when all was read.
+    static QStringList readProblems(const VOK_ScanResult& result);
 
     double lastRead() const { return m_lastRead; }
     const VOK_ScanResult& lastResult() const { return m_last; }

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
 
@@ -53,6 +54,21 @@ struct Folder
     }
 };
 
+// A document without a window whose scanner read names "n0" ... with the given tail each.
+void fillScanner(VOK_NeridController& doc, int count, const char* tail)
+{
+    VOK_ScanResult r;
+    r.dir = QStringLiteral("/big");
+    r.store = std::make_shared<VOK_FileStore>();
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = "/big/n" + QByteArray::number(i) + tail;
+        r.store->append().assignPath(path.constData(), std::size_t(path.size()), 5);
+    }
+    r.files = VOK_FileStore::list(r.store);
+    doc.dataRepresentation()->adopt(std::move(r));
+    doc.objects() = doc.dataRepresentation()->fileArray();
+}
+
 } // namespace
 
 class TestCommands : public QObject
@@ -61,6 +77,50 @@ class TestCommands : public QObject
 
 private Q_SLOTS:
     void init() { resetPlotGlobals(); }
+
+    // A filter over many names that would take longer than a frame runs beside the main thread;
+    // the list shown stays until it ends, and of several requests the latest wins.
+    void longSearchRunsBeside()
+    {
+        VOK_NeridController doc;
+        fillScanner(doc, 200000, "\u00e9t\u00e9"); // not ASCII: the first search folds them
+        QSignalSpy finished(&doc, &VOK_NeridController::searchFinished);
+        Log::Capture log;
+        doc.searchFilterString(QStringLiteral("n1 \u00c9T"));
+        QVERIFY(doc.isSearching());
+        QCOMPARE(doc.objects().size(), std::size_t(200000)); // still the whole list
+        doc.searchFilterString(QStringLiteral("n19 9"));     // waits for the first
+        doc.searchFilterString(QStringLiteral("n1999 "));    // replaces the waiting one
+        QVERIFY(QTest::qWaitFor([&] { return !doc.isSearching(); }, 20000));
+        QStringList names;
+        for (const VOK_FilePtr& f : doc.objects())
+            names << f->name();
+        QCOMPARE(names.size(), 111); // n1999, n19990 ... n19999, n199900 ... n199999
+        QVERIFY(names.startsWith(QStringLiteral("n1999\u00e9t\u00e9")));
+        for (const QString& name : names)
+            QVERIFY(name.startsWith(QStringLiteral("n1999")));
+        // The overtaken search and the waiting one show nothing; the last one's terms and result
+        // are logged as in line.
+        QCOMPARE(log.lines().filter(QStringLiteral("DataRep. return returnArray")),
+                 QStringList{QStringLiteral("DataRep. return returnArray: 111 objects")});
+        const int last = log.indexOf(QStringLiteral("n1999"));
+        QVERIFY(last >= 0);
+        QCOMPARE(log.lines().mid(last, 3),
+                 (QStringList{"n1999", "", "DataRep. return returnArray: 111 objects"}));
+        QVERIFY(finished.size() >= 1);
+
+        // The names are folded now: a one-term search of this size runs in line.
+        doc.searchFilterString(QStringLiteral("n7777"));
+        QVERIFY(!doc.isSearching());
+        QCOMPARE(doc.objects().size(), std::size_t(11)); // n7777 and n77770 to n77779
+        // An empty text shows the whole list at once, overtaking a search that runs.
+        doc.searchFilterString(QStringLiteral("n1 n2"));
+        QVERIFY(doc.isSearching());
+        doc.searchFilterString(QString());
+        QCOMPARE(doc.objects().size(), std::size_t(200000));
+        QVERIFY(QTest::qWaitFor([&] { return !doc.isSearching(); }, 20000));
+        QCOMPARE(doc.objects().size(), std::size_t(200000));
+    }
 
     void filterBySelection()
     {

@@ -1,14 +1,20 @@
+#include "app/Export.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -21,11 +27,12 @@ struct Run
 };
 
 // Runs the built program; prefix (e.g. setpriv ...) goes before it.
-Run run(const QStringList& args, const QStringList& prefix = {})
+Run run(const QStringList& args, const QStringList& prefix = {},
+        const QString& zone = QStringLiteral("Europe/Berlin"))
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    env.insert(QStringLiteral("TZ"), zone);
     p.setProcessEnvironment(env);
     QStringList all = prefix;
     all << QStringLiteral(NERID_BINARY) << args;
@@ -145,6 +152,144 @@ private Q_SLOTS:
         QCOMPARE(fields[5], text);
     }
 
+    // A zone's offset at the time, whole minutes or not, through the real program: historical
+    // offsets with seconds are written as UTC with "Z".
+    void datesInZones_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<double>("time");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("Amsterdam 1920, +00:19:32 in winter, +01:19:32 in summer")
+            << "Europe/Amsterdam" << -1564790400.0 << QByteArray("1920-06-01T00:00:00Z");
+        QTest::newRow("Monrovia 1960, -00:44:30")
+            << "Africa/Monrovia" << -315576000.0 << QByteArray("1960-01-01T12:00:00Z");
+        QTest::newRow("Kolkata 1905, +05:21:10")
+            << "Asia/Kolkata" << -2051222400.0 << QByteArray("1905-01-01T00:00:00Z");
+        QTest::newRow("Kolkata now")
+            << "Asia/Kolkata" << 1577836800.0 << QByteArray("2020-01-01T05:30:00+05:30");
+        QTest::newRow("Kathmandu")
+            << "Asia/Kathmandu" << 1577836800.0 << QByteArray("2020-01-01T05:45:00+05:45");
+        QTest::newRow("St John's summer")
+            << "America/St_Johns" << 1593604800.0 << QByteArray("2020-07-01T09:30:00-02:30");
+        QTest::newRow("Berlin") << "Europe/Berlin" << 1709643731.0
+                                << QByteArray("2024-03-05T14:02:11+01:00");
+        QTest::newRow("UTC") << "UTC" << 1709643731.0 << QByteArray("2024-03-05T13:02:11+00:00");
+    }
+    void datesInZones()
+    {
+        QFETCH(QString, zone);
+        QFETCH(double, time);
+        QFETCH(QByteArray, text);
+        if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + zone))
+            QSKIP("zone missing from the time-zone database");
+        const QString dir = m_tmp.path() + QStringLiteral("/zones");
+        const QString file = NeridTest::makeFile(dir, QStringLiteral("f"));
+        NeridTest::setTimes(file, time);
+        const Run r = run({QStringLiteral("--export"), QStringLiteral("-"), dir}, {}, zone);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.split('\n').value(1).split(',').value(5), text);
+    }
+
+    // Every zone of the system's database, at instants from 1901 to 2106 and around each of the
+    // zone's changes: the text reads back to the same second.
+    void datesReadBackInEveryZone()
+    {
+        const QList<QByteArray> zones = QTimeZone::availableTimeZoneIds();
+        QVERIFY(zones.size() > 100);
+        const QByteArray savedTz = qgetenv("TZ");
+        const bool hadTz = qEnvironmentVariableIsSet("TZ");
+        const QDateTime from(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        const QDateTime to(QDate(2040, 1, 1), QTime(0, 0), Qt::UTC);
+        int checked = 0, utc = 0;
+        QString failure;
+        for (const QByteArray& zone : zones) {
+            if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+                continue; // known to Qt by another name only
+            qputenv("TZ", zone);
+            tzset();
+            QList<qint64> instants{-2147483648LL, -1500000000,  -1000000000, -900000000,
+                                   -500000000,    -1,           0,           1000000000,
+                                   1700000000,    2147483648LL, 4000000000LL};
+            for (const QTimeZone::OffsetData& t : QTimeZone(zone).transitions(from, to)) {
+                const qint64 at = t.atUtc.toSecsSinceEpoch();
+                instants << at - 1 << at << at + 1;
+            }
+            for (qint64 at : std::as_const(instants)) {
+                const QByteArray text = Export::dateText(double(at) + 0.25);
+                const QDateTime back =
+                    QDateTime::fromString(QString::fromLatin1(text), Qt::ISODate);
+                ++checked;
+                utc += text.endsWith('Z');
+                if (back.toSecsSinceEpoch() != at && failure.isEmpty())
+                    failure = QStringLiteral("%1 at %2: %3")
+                                  .arg(QString::fromLatin1(zone))
+                                  .arg(at)
+                                  .arg(QString::fromLatin1(text));
+            }
+        }
+        if (hadTz)
+            qputenv("TZ", savedTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(checked > 10000);
+        QVERIFY(utc > 0); // the zones with seconds in their offsets were met
+    }
+
+    // On a terminal, control characters in names are written as escapes; a pipe gets the bytes.
+    void controlCharactersOnATerminal()
+    {
+        const QByteArray dir = QFile::encodeName(m_tmp.path()) + "/controls";
+        QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        const QByteArray name = "a\x1b]0;title\x07"
+                                "b\tc\\d\xc2\x9b"
+                                "e\x7f";
+        const int fd = ::open(QByteArray(dir + '/' + name).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+
+        const Run piped =
+            run({QStringLiteral("--export"), QStringLiteral("-"), QFile::decodeName(dir)});
+        QCOMPARE(piped.exitCode, 0);
+        QVERIFY(piped.out.startsWith(QByteArray(Header + name + ',' + dir + '/' + name + ',')));
+
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QCOMPARE(::grantpt(master), 0);
+        QCOMPARE(::unlockpt(master), 0);
+        const QString slave = QString::fromLatin1(::ptsname(master));
+        {
+            // Raw, so that the terminal passes the bytes as the program wrote them.
+            const int s = ::open(slave.toLatin1().constData(), O_RDWR | O_NOCTTY);
+            QVERIFY(s >= 0);
+            termios mode{};
+            QCOMPARE(::tcgetattr(s, &mode), 0);
+            ::cfmakeraw(&mode);
+            QCOMPARE(::tcsetattr(s, TCSANOW, &mode), 0);
+            ::close(s);
+        }
+        QProcess p;
+        p.setStandardOutputFile(slave);
+        p.start(QStringLiteral(NERID_BINARY),
+                {QStringLiteral("--export"), QStringLiteral("-"), QFile::decodeName(dir)});
+        QVERIFY(p.waitForFinished(60000)); // a few hundred bytes: the terminal holds them
+        QByteArray shown;
+        char buffer[4096];
+        pollfd ready{master, POLLIN, 0};
+        while (::poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, n);
+        }
+        ::close(master);
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray escaped = "a\\033]0;title\\ab\\tc\\\\d\\302\\233e\\177";
+        QCOMPARE(shown, Header + escaped + ',' + dir + '/' + escaped + ",,0," +
+                            shown.split('\n').value(1).split(',').mid(4).join(',') + '\n');
+    }
+
     void toFileAndSearch()
     {
         const QString file = m_tmp.path() + QStringLiteral("/out.csv");
@@ -209,6 +354,54 @@ private Q_SLOTS:
         QVERIFY(r.err.startsWith("nerid: "));
     }
 
+    // What could not be read below the folder is said by --export and --snapshot in the same
+    // words (the window's, see tst_loading); entries without attributes keep their rows.
+    void problemsSaidAlike()
+    {
+        QStringList prefix;
+        if (geteuid() == 0) {
+            if (!QFile::exists(QStringLiteral("/usr/bin/setpriv")))
+                QSKIP("running as root and setpriv is missing: cannot drop privileges");
+            prefix =
+                QStringList{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        }
+        const QString root = m_tmp.path() + QStringLiteral("/alike");
+        NeridTest::makeFile(root, QStringLiteral("shut/secret"));
+        NeridTest::makeFile(root, QStringLiteral("nosearch/one"));
+        NeridTest::makeFile(root, QStringLiteral("nosearch/two"));
+        const QByteArray r = QFile::encodeName(root);
+        QCOMPARE(::chmod(QByteArray(r + "/shut").constData(), 0), 0);
+        QCOMPARE(::chmod(QByteArray(r + "/nosearch").constData(), 0644), 0); // listed, not searched
+        const QString shots = m_tmp.path() + QStringLiteral("/alike-shots");
+        QCOMPARE(::mkdir(QFile::encodeName(shots).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(shots).constData(), 0777), 0);
+
+        const QStringList scan{QStringLiteral("--subfolders"), QStringLiteral("--folders"), root};
+        const Run exported =
+            run(QStringList{QStringLiteral("--export"), QStringLiteral("-")} + scan, prefix);
+        const Run snapshot =
+            run(QStringList{QStringLiteral("--snapshot"), shots + QStringLiteral("/s.png")} + scan,
+                prefix);
+        ::chmod(QByteArray(r + "/shut").constData(), 0755);
+        ::chmod(QByteArray(r + "/nosearch").constData(), 0755);
+
+        const QList<QByteArray> said{"nerid: " + r + ": 1 folder below could not be read",
+                                     "nerid: " + r + ": attributes of 2 entries could not be read"};
+        QCOMPARE(exported.exitCode, 0);
+        const auto about = [&r](const QByteArray& err) {
+            QList<QByteArray> out; // the settings of nobody may have their own line
+            for (const QByteArray& line : messages(err))
+                if (line.startsWith(QByteArray("nerid: " + r)))
+                    out << line;
+            return out;
+        };
+        QCOMPARE(about(exported.err), said);
+        QCOMPARE(snapshot.exitCode, 0);
+        QCOMPARE(about(snapshot.err), said);
+        QVERIFY(exported.out.contains(QByteArray("\none," + r + "/nosearch/one,,,,,\n")));
+        QVERIFY(exported.out.contains(QByteArray("\ntwo," + r + "/nosearch/two,,,,,\n")));
+    }
+
     // Without privileges a locked folder is listed, its contents are not, and stderr says so.
     // As root this runs the program as nobody; it is never passed over silently.
     void lockedFolder()
@@ -238,9 +431,8 @@ private Q_SLOTS:
         QVERIFY(all.out.contains("\nx,"));
         QVERIFY(!all.out.contains("secret"));
         QCOMPARE(all.out.count('\n'), 4); // header, open, open/x, locked
-        QCOMPARE(messages(all.err),
-                 QList<QByteArray>{"nerid: 1 folder below " + QFile::encodeName(root) +
-                                   " could not be read"});
+        QCOMPARE(messages(all.err), QList<QByteArray>{"nerid: " + QFile::encodeName(root) +
+                                                      ": 1 folder below could not be read"});
 
         QCOMPARE(top.exitCode, 1);
         QVERIFY(top.out.isEmpty());

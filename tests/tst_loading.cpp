@@ -416,6 +416,39 @@ private Q_SLOTS:
     }
 
     // A folder that cannot be read loads as an empty list, and the window says why.
+    // What the window says beside the count, in the words of --export and --snapshot.
+    void loadProblemWords_data()
+    {
+        QTest::addColumn<int>("unreadable");
+        QTest::addColumn<int>("vanished");
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("all read") << 0 << 0 << 0 << "";
+        QTest::newRow("one of each")
+            << 1 << 1 << 1
+            << "1 folder below could not be read; 1 folder vanished while reading; attributes of "
+               "1 entry could not be read";
+        QTest::newRow("vanished only") << 0 << 3 << 0 << "3 folders vanished while reading";
+        QTest::newRow("many") << 2 << 0 << 5
+                              << "2 folders below could not be read; attributes of 5 entries "
+                                 "could not be read";
+    }
+    void loadProblemWords()
+    {
+        QFETCH(int, unreadable);
+        QFETCH(int, vanished);
+        QFETCH(int, attributes);
+        QFETCH(QString, said);
+        VOK_NeridController doc;
+        VOK_ScanResult r;
+        r.dir = QStringLiteral("/somewhere");
+        r.unreadableFolders = unreadable;
+        r.vanishedFolders = vanished;
+        r.unreadableAttributes = attributes;
+        doc.dataRepresentation()->adopt(std::move(r));
+        QCOMPARE(doc.loadProblem(), said);
+    }
+
     void unreadableFolder()
     {
         if (geteuid() == 0) {
