@@ -154,6 +154,8 @@ void VOK_NeridController::makeWindowControllers()
     m_shownField = ui.shownField;
     window->addToolBar(Qt::TopToolBarArea, new VOK_KelToolBar(ui.topBar, window));
     m_liveField = ui.liveField;
+    m_leftOutField = ui.leftOutField;
+    m_showLeftOutButton = ui.showLeftOutButton;
 
     m_scrollView->setWidget(m_kelView);
     m_kelView->setDataSource(this);
@@ -166,6 +168,7 @@ void VOK_NeridController::makeWindowControllers()
     m_stopTimer->setInterval(StopButtonDelay);
     connect(m_stopTimer, &QTimer::timeout, this, &VOK_NeridController::showStopButton);
     connect(m_stopButton, &QPushButton::clicked, this, &VOK_NeridController::stopLoad);
+    connect(m_showLeftOutButton, &QPushButton::clicked, this, &VOK_NeridController::showLeftOut);
     // Enabled only while Stop shows, so that Escape keeps its meaning in the plot otherwise. Not
     // the button's own shortcut: that clicks after a 100 ms animation.
     m_stopAction = new QAction(tr("Stop"), window);

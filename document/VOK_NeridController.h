@@ -82,6 +82,12 @@ public:
     // The text beside the count after a load: why the folder or folders below it could not be
     // read; empty when all was read.
     QString loadProblem() const;
+    // What the scan options left out of the last scan, as the window says it ("12 folders and 3
+    // hidden entries not shown"); empty when nothing was.
+    QString leftOutText() const;
+    // The window's Show Them: this window's options list what they left out, and the folder is
+    // read again.
+    void showLeftOut();
     // The text in the bottom bar that says what a command could not do (that entries cannot be
     // opened); empty when there is none.
     QString notice() const { return m_notice; }
@@ -392,4 +398,6 @@ private:
     std::unique_ptr<VOK_LiveWatcher> m_liveWatcher;
     bool m_liveUpdates = true;
     QLabel* m_liveField = nullptr;
+    QLabel* m_leftOutField = nullptr;
+    QPushButton* m_showLeftOutButton = nullptr;
 };

@@ -179,8 +179,11 @@ void VOK_NeridController::beginLoad()
     m_fileArray.clear();
     if (m_objectsField)
         m_objectsField->hide();
-    if (m_loadProblemField)
+    if (m_loadProblemField) {
         m_loadProblemField->hide();
+        m_leftOutField->hide();
+        m_showLeftOutButton->hide();
+    }
     if (m_shownField)
         m_shownField->hide();
     updateDisplay();
@@ -238,6 +241,10 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
         const QString problem = loadProblem();
         m_loadProblemField->setText(problem);
         m_loadProblemField->setVisible(!problem.isEmpty());
+        const QString leftOut = leftOutText();
+        m_leftOutField->setText(leftOut);
+        m_leftOutField->setVisible(!leftOut.isEmpty());
+        m_showLeftOutButton->setVisible(!leftOut.isEmpty());
     }
     updateShownField();
     topScrollPosition();
@@ -248,6 +255,31 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
         m_loadPending = false;
         setupDataInBackground();
     }
+}
+
+QString VOK_NeridController::leftOutText() const
+{
+    const VOK_ScanResult& last = m_dataRepresentation->lastResult();
+    const int folders = last.foldersLeftOut, hidden = last.hiddenLeftOut;
+    const QString f = folders == 1 ? tr("1 folder") : tr("%1 folders").arg(folders);
+    const QString h = hidden == 1 ? tr("1 hidden entry") : tr("%1 hidden entries").arg(hidden);
+    if (folders > 0 && hidden > 0)
+        return tr("%1 and %2 not shown").arg(f, h);
+    if (folders > 0 || hidden > 0)
+        return tr("%1 not shown").arg(folders > 0 ? f : h);
+    return {};
+}
+
+void VOK_NeridController::showLeftOut()
+{
+    const VOK_ScanResult& last = m_dataRepresentation->lastResult();
+    if (last.foldersLeftOut == 0 && last.hiddenLeftOut == 0)
+        return;
+    if (last.foldersLeftOut > 0)
+        m_displayFols = true;
+    if (last.hiddenLeftOut > 0)
+        m_displayInvs = true;
+    setupDataInBackground();
 }
 
 QString VOK_NeridController::loadProblem() const

@@ -26,7 +26,6 @@ double now()
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
-
 } // namespace
 
 QStringList VOK_DataRepresentation::readProblems(const VOK_ScanResult& r)
@@ -136,12 +135,21 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
         levels[depth] = Level{nameStart, P.size() - nameStart, VOK_FileStore::NoFolder};
         if (S && e.isFolder() && S_ISDIR(e.attributes().mode) && (I || P[0] != '.'))
             r.folders.push_back(P);
-        if (!F && e.isFolder())
+        const bool hidden = !I && (P[0] == '.' || P[nameStart] == '.');
+        // What lies below a hidden entry directly in D is not counted: it is not read either
+        // when the entry is listed as a folder.
+        const bool counted = I || depth == 1 || P[0] != '.';
+        if (!F && e.isFolder()) {
+            if (counted)
+                ++(hidden ? r.hiddenLeftOut : r.foldersLeftOut);
             continue;
-        if (!I && (P[0] == '.' || P[nameStart] == '.')) {
+        }
+        if (hidden) {
             // Everything below a hidden entry directly in D is hidden too: no need to read it.
             if (P[0] == '.')
                 e.skipDescendents();
+            if (counted)
+                ++r.hiddenLeftOut;
             continue;
         }
 

@@ -45,6 +45,11 @@ struct VOK_ScanResult
     // With subdirectories: the folders the walk entered below dir, as relative paths, in walk
     // order (the ones whose entries a full scan lists; links to folders are not entered).
     std::vector<std::string> folders;
+    // Entries the walk saw that the options left out: folders (with folders off) and hidden
+    // entries (with invisible entries off; a hidden folder directly in dir counts once, as
+    // what lies below it is not read).
+    int foldersLeftOut = 0;
+    int hiddenLeftOut = 0;
 };
 
 // The document's scanner and filters (one per document, main thread). A load runs scan() on a
