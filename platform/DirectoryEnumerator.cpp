@@ -480,8 +480,10 @@ bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char
         slicingCount.fetch_add(1, std::memory_order_seq_cst);
         wake(int(std::min<std::size_t>(n / SliceSize, std::size_t(threadCount()))));
         for (;;) {
+            // A claimed slice is always counted done (statRange marks it unread on a cancel):
+            // leaving one out on a cancel left the wait below waiting for it for ever.
             const std::size_t begin = t.sliceNext.fetch_add(SliceSize, std::memory_order_acq_rel);
-            if (begin >= n || cancelled())
+            if (begin >= n)
                 break;
             const std::size_t end = std::min(begin + SliceSize, n);
             statRange(fd, l.names.data(), l.entries.data(), begin, end, cancel, progress);
