@@ -343,12 +343,14 @@ private Q_SLOTS:
         QFETCH(bool, escape);
         // Folders read one after the other: the walk is under way and far from done when
         // Stop comes.
-        constexpr int folders = 20, perFolder = 1000;
+        // Large enough that the helpers' reading ahead cannot end the walk before the stop.
+        constexpr int folders = 100, perFolder = 1000;
         const QString root = m_tmp.path() + QStringLiteral("/tree");
-        if (!QFile::exists(root))
+        ::mkdir(QFile::encodeName(root).constData(), 0755);
+        if (!QFile::exists(root + QStringLiteral("/d0")))
             for (int d = 0; d < folders; ++d)
-                for (int f = 0; f < perFolder; ++f)
-                    NeridTest::makeFile(root, QStringLiteral("d%1/f%2").arg(d).arg(f));
+                QVERIFY(!makeByteFolder(m_tmp.path(), "tree/d" + QByteArray::number(d), perFolder)
+                             .isEmpty());
         UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
         auto doc = makeDocument();
         UserDefaults::remove(QStringLiteral("VOK_subpaths"));
