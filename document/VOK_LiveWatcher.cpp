@@ -136,8 +136,9 @@ void VOK_LiveWatcher::schedule()
 VOK_LiveUpdate::Outcome VOK_LiveWatcher::apply(const VOK_FileList& files)
 {
     m_sinceUpdate.start();
-    if (!m_update)
-        return {files};
+    m_timer.stop();
+    if (!m_update || m_pending.empty())
+        return {}; // nothing changed: no record read, the list stays
     const std::vector<std::string> changed = std::move(m_pending);
     const std::vector<std::pair<std::string, std::string>> renames = std::move(m_renames);
     m_pending.clear();

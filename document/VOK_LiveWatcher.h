@@ -39,6 +39,8 @@ public:
     // At most limit watches for the next start (tests); -1 for the system's limit alone.
     void setWatchLimit(int limit) { m_limit = limit; }
     int watchCount() const { return m_inotify ? m_inotify->watchCount() : 0; }
+    // Changes wait for the next update.
+    bool hasPending() const { return !m_pending.empty(); }
 
     // The changes gathered since the last update, applied to the scanner's list (see
     // VOK_LiveUpdate::apply); none are pending afterwards.

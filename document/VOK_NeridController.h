@@ -108,6 +108,8 @@ public:
     bool liveUpdates() const { return m_liveUpdates; }
     // Made with the window; null before.
     VOK_LiveWatcher* liveWatcher() const { return m_liveWatcher.get(); }
+    // Shows the changes the watcher gathered, now (its timer calls it).
+    void liveUpdate();
 
 Q_SIGNALS:
     // A load began (the list is empty) and a load's records are shown; main thread.
@@ -393,7 +395,6 @@ private:
     // --- Live updates (private) ---
     void makeLiveWatcher(); // with the window: only a window's folder is watched
     void startLiveWatch();
-    void liveUpdate();
     void showLiveState();
     std::unique_ptr<VOK_LiveWatcher> m_liveWatcher;
     bool m_liveUpdates = true;

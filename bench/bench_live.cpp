@@ -1,0 +1,165 @@
+// Live updates of a 200,000-entry tree read with its subfolders' contents: one file added, and a
+// burst of 10,000 files made while the event loop runs, beside their peer, reading the whole
+// tree again as a reload does.
+//
+//   build/test/bench/bench_live --benchmark_min_time=0.5
+
+#include "BenchSupport.h"
+
+#include "document/VOK_LiveWatcher.h"
+#include "document/VOK_NeridController.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int Folders = 200, PerFolder = 1000;
+
+QTemporaryDir* treeDir = nullptr;
+int made = 0; // files made by the benchmarks so far, for new names
+
+QByteArray folderPath(int folder)
+{
+    return QFile::encodeName(treeDir->path()) + "/d" + QByteArray::number(folder);
+}
+
+void touch(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void makeTree()
+{
+    treeDir = new QTemporaryDir;
+    for (int d = 0; d < Folders; ++d) {
+        const QByteArray folder = folderPath(d);
+        ::mkdir(folder.constData(), 0755);
+        for (int f = 0; f < PerFolder; ++f)
+            touch(folder + "/f" + QByteArray::number(f));
+    }
+}
+
+// A window on the tree, read with subfolder contents and folders.
+std::unique_ptr<VOK_NeridController> openTree()
+{
+    UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
+    UserDefaults::setBool(QStringLiteral("VOK_folders"), true);
+    auto doc = std::make_unique<VOK_NeridController>();
+    doc->showWindows();
+    doc->setDir(treeDir->path());
+    // Every request a new scan: the 0.8 s guard would skip the reloads.
+    doc->dataRepresentation()->setClock([] {
+        static double t = 1.0e10;
+        return t += 10.0;
+    });
+    doc->setupData();
+    return doc;
+}
+
+void addOne()
+{
+    touch(folderPath(made % Folders) + "/new" + QByteArray::number(made));
+    ++made;
+}
+
+// Reads inotify events until the watcher holds changes.
+void waitForPending(VOK_NeridController& doc)
+{
+    while (!doc.liveWatcher()->hasPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Main-thread time of the update after one file is added (the watcher's index is made by a
+// first update before timing).
+void liveUpdateOneFile(benchmark::State& state)
+{
+    auto doc = openTree();
+    addOne();
+    waitForPending(*doc);
+    doc->liveUpdate();
+    for (auto _ : state) {
+        state.PauseTiming();
+        addOne();
+        waitForPending(*doc);
+        state.ResumeTiming();
+        doc->liveUpdate();
+    }
+    state.counters["objects"] = double(doc->objects().size());
+}
+
+// The first update of a window, which makes the watcher's index of the list's paths.
+void liveFirstUpdateOneFile(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = openTree();
+        addOne();
+        waitForPending(*doc);
+        state.ResumeTiming();
+        doc->liveUpdate();
+        state.PauseTiming();
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+// 10,000 files made while the event loop runs: the time of reading their events and of the
+// updates, not of making the files.
+void liveBurst10000(benchmark::State& state)
+{
+    auto doc = openTree();
+    addOne();
+    waitForPending(*doc);
+    doc->liveUpdate();
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 work = 0;
+        for (int i = 0; i < 10000; ++i) {
+            addOne();
+            if (i % 250 == 249) {
+                clock.start();
+                QCoreApplication::processEvents();
+                work += clock.nsecsElapsed();
+            }
+        }
+        clock.start();
+        QCoreApplication::processEvents();
+        if (doc->liveWatcher()->hasPending())
+            doc->liveUpdate();
+        work += clock.nsecsElapsed();
+        state.SetIterationTime(double(work) * 1e-9);
+    }
+    state.counters["objects"] = double(doc->objects().size());
+}
+
+// The peer: the whole tree read and laid out again.
+void reloadWholeTree(benchmark::State& state)
+{
+    auto doc = openTree();
+    for (auto _ : state)
+        doc->setupData();
+    state.counters["objects"] = double(doc->objects().size());
+}
+
+} // namespace
+
+BENCHMARK(liveUpdateOneFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(liveFirstUpdateOneFile)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(liveBurst10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(reloadWholeTree)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return NeridBench::run(argc, argv, makeTree);
+}
