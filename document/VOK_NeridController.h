@@ -2,6 +2,7 @@
 
 #include "model/VOK_DataRepresentation.h"
 #include "model/VOK_File.h"
+#include "view/VOK_PlotDataSource.h"
 
 #include <QObject>
 #include <QPointF>
@@ -31,7 +32,7 @@ class VOK_ScrollView;
 // One document: one folder shown in one window "KEL". Owns its scanner, its list, its folder
 // path and its display settings window; the window owns the controls. Main thread only, but
 // for the worker of a load (see the loading section).
-class VOK_NeridController : public QObject
+class VOK_NeridController : public QObject, public VOK_PlotDataSource
 {
     Q_OBJECT
 
@@ -53,11 +54,13 @@ public:
     void setDirBytes(const QByteArray& dir);
     // Loads dir in line on the calling (main) thread: the window load and a drop.
     void setupData();
+    // A folder dropped on the plot: setDirBytes, setupData, and the recent list notes it.
+    void loadDroppedFolder(const QByteArray& path) override;
     // Loads dir on a worker made for this load; the result is taken over on the main thread by
     // a queued call. A request during a load (either kind) runs after it, the latest winning.
     // Closing the document during a load drops the result.
     void setupDataInBackground();
-    bool isLoading() const { return m_job != nullptr; }
+    bool isLoading() const override { return m_job != nullptr; }
     // A search runs beside the main thread; its result is shown when it ends (searchFinished).
     bool isSearching() const { return m_searchJob != nullptr; }
     // Stop (shown once a worker's load has run for StopButtonDelay ms) and Escape then: the walk
@@ -125,7 +128,7 @@ public:
     // The layout: every record's rest and drawn position for the view's current bounds, the
     // view's height and the horizontal extremes. The flag (the view's bounds changed since it
     // last drew) changes nothing. Without a view, as for a view 0 wide with no clip view.
-    void setXandY(bool boundsChanged);
+    void setXandY(bool boundsChanged) override;
     void setXandY() { setXandY(false); }
     // setXandY, then the dot sizes; after every change of the list.
     void setDrawingParameters();
@@ -144,7 +147,7 @@ public:
     // Scroll to the top, redraw, give the plot the keyboard focus.
     void updateDisplay();
     // The view's report during a hand scroll; kept, never read.
-    void setLastScollPoint(QPointF point)
+    void setLastScollPoint(QPointF point) override
     {
         m_lastScrollPoint = QPointF(float(point.x()), float(point.y()));
     }
@@ -154,8 +157,8 @@ public:
     // VOK_highlightFontSize (the label sizing uses it too).
     float fittingFontSize() const;
 
-    float minXinData() const { return m_minXinData; }
-    float maxXinData() const { return m_maxXinData; }
+    float minXinData() const override { return m_minXinData; }
+    float maxXinData() const override { return m_maxXinData; }
     float minYinData() const { return m_minYinData; }
     float maxYinData() const { return m_maxYinData; }
     double lastUpdate() const { return m_lastUpdate; }
@@ -185,22 +188,22 @@ public:
 
     // The last layout's name order: nameOrder()[i] is the index in objects() of the record at
     // sorted place i. Matches objects() only while its size does (the drawing checks).
-    const std::vector<std::uint32_t>& nameOrder() const { return m_nameOrder; }
+    const std::vector<std::uint32_t>& nameOrder() const override { return m_nameOrder; }
     // The largest drawing size that setDotSizeForDrawing wrote (0 for none).
-    float maxDrawingSize() const { return m_maxDrawingSize; }
+    float maxDrawingSize() const override { return m_maxDrawingSize; }
     // Changes whenever a layout finds a list other than the one before (caches of the view
     // keyed by record check it).
-    quint64 listGeneration() const { return m_listGeneration; }
+    quint64 listGeneration() const override { return m_listGeneration; }
 
     // --- Selection and filter commands, label font sizes --------------------------------------
     // Adds to the selection every record of objects() whose drawn position lies in rect (plot
     // coordinates, left and lower edges inside, right and upper edges outside). No layout, no
     // redraw: the caller redraws.
-    void selectionByRect(const QRectF& rect);
+    void selectionByRect(const QRectF& rect) override;
     // The selection filter is on: objects() holds only selected records.
-    bool selectionFilter() const { return m_selectionFilter; }
+    bool selectionFilter() const override { return m_selectionFilter; }
     // The name filter's text: the search field's, or the last one filtered by without a window.
-    QString searchText() const;
+    QString searchText() const override;
     // After any window's resize: larger labels when they fit now; never smaller.
     void checkIfFontSizeIsFitting();
     // The highlight size for every document (kept in the defaults as "VOK_highlightFontSize"),
@@ -221,7 +224,7 @@ public:
     void defaultsChanged(const QObject* object, const QVariantMap& info);
     // The animation's report of the nearest dot: the shared panel shows the record at index of
     // objects(); an index outside the list leaves it as it is.
-    void updateInfoPanel(int index);
+    void updateInfoPanel(int index) override;
     bool defaultsChangedFlag() const { return m_defaultsChanged; }
     // Asked before openFiles or showInFileManager acts on more than OpenWithoutAsking entries; true
     // goes ahead. By default a window-modal question on the document window; tests replace it.
@@ -248,31 +251,31 @@ public Q_SLOTS:
     void setHighlightFontSize(float value);
     void setDisplayFontSize(float value);
     void fitFontSizeToBounds();
-    void selectAll();
-    void resetSelection();
+    void selectAll() override;
+    void resetSelection() override;
     void filterBySelection();
-    void resetSelectionFilter();
+    void resetSelectionFilter() override;
     void showDisplaySettings();
     void showFileInfo();
     void showViewInfo();
-    void openFiles();
+    void openFiles() override;
     // Edit > Copy: the selected entries as file URLs and plain paths.
-    void copy();
+    void copy() override;
     // The selected entries shown in the file manager; asks first above OpenWithoutAsking.
-    void showInFileManager();
+    void showInFileManager() override;
 
 public:
     // --- Getters read by the view ------------------------------------------------------------
-    VOK_FileList& objects() { return m_fileArray; }
+    VOK_FileList& objects() override { return m_fileArray; }
     const VOK_FileList& objects() const { return m_fileArray; }
-    bool drawAllNames() const { return m_drawAllNames; }
-    bool flipX() const { return m_flipX; }
+    bool drawAllNames() const override { return m_drawAllNames; }
+    bool flipX() const override { return m_flipX; }
     bool flipY() const { return m_flipY; }
-    int selectedX() const { return m_selectedX; }
+    int selectedX() const override { return m_selectedX; }
     int selectedY() const { return m_selectedY; }
-    float fontFactor() const { return m_fontFactor; }
-    float dotZoom() const { return m_dotZoom; }
-    const QString& dir() const { return m_dir; }
+    float fontFactor() const override { return m_fontFactor; }
+    float dotZoom() const override { return m_dotZoom; }
+    const QString& dir() const override { return m_dir; }
     // The path that a load opens.
     const QByteArray& dirBytes() const { return m_dirBytes; }
     VOK_DataRepresentation* dataRepresentation() const { return m_dataRepresentation.get(); }

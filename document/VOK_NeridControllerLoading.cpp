@@ -14,6 +14,7 @@
 #include "platform/BackgroundWorkers.h"
 #include "platform/DirectoryEnumerator.h"
 #include "platform/Log.h"
+#include "platform/RecentDocuments.h"
 #include "view/VOK_KelView.h"
 
 #include <QAction>
@@ -98,6 +99,13 @@ bool VOK_NeridController::beginLoadUnlessSkipped()
         return false;
     }
     return true;
+}
+
+void VOK_NeridController::loadDroppedFolder(const QByteArray& path)
+{
+    setDirBytes(path);
+    setupData();
+    RecentDocuments::shared().notePath(path);
 }
 
 void VOK_NeridController::setupData()

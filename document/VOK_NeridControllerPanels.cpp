@@ -54,7 +54,7 @@ void VOK_NeridController::showDisplaySettings()
 {
     if (!m_displaySettingsController)
         m_displaySettingsController = std::make_unique<VOK_DisplaySettingsController>();
-    m_displaySettingsController->showWindow(this);
+    m_displaySettingsController->showWindow(scanOptions(), dir(), window());
     m_defaultsChanged = true;
 }
 

@@ -1,6 +1,5 @@
 #include "panels/VOK_DisplaySettingsController.h"
 
-#include "document/VOK_NeridController.h"
 #include "platform/NotificationCenter.h"
 
 #include "ui_DisplaySettings.h"
@@ -42,27 +41,32 @@ void VOK_DisplaySettingsController::loadWindow()
     windowDidLoad();
 }
 
-void VOK_DisplaySettingsController::showWindow(const VOK_NeridController* document)
+void VOK_DisplaySettingsController::showWindow(const VOK_ScanOptions& options,
+                                               const QString& folderPath, QWidget* documentWindow)
 {
     if (!m_window)
         loadWindow();
-    if (document) {
-        m_withFolders->setChecked(document->valueForKey(QStringLiteral("displayFols")).toInt());
-        m_withInvisibles->setChecked(document->valueForKey(QStringLiteral("displayInvs")).toInt());
-        m_withSubpaths->setChecked(document->valueForKey(QStringLiteral("displaySubs")).toInt());
-        // One window per document: say which one.
-        const QString folder = QFileInfo(document->dir()).fileName();
-        m_window->setWindowTitle(folder.isEmpty() ? tr("Display Settings")
-                                                  : tr("Display Settings — %1").arg(folder));
-        // Kept above its document's window by the window manager, without being its child:
-        // the controller, not the window, owns the dialog.
-        QWidget* documentWindow = document->window();
-        if (documentWindow && documentWindow->windowHandle()) {
-            m_window->winId();
-            if (QWindow* handle = m_window->windowHandle())
-                handle->setTransientParent(documentWindow->windowHandle());
-        }
+    m_withFolders->setChecked(options.folders);
+    m_withInvisibles->setChecked(options.invisibles);
+    m_withSubpaths->setChecked(options.subdirectories);
+    // One window per document: say which one.
+    const QString folder = QFileInfo(folderPath).fileName();
+    m_window->setWindowTitle(folder.isEmpty() ? tr("Display Settings")
+                                              : tr("Display Settings — %1").arg(folder));
+    // Kept above its document's window by the window manager, without being its child: the
+    // controller, not the window, owns the dialog.
+    if (documentWindow && documentWindow->windowHandle()) {
+        m_window->winId();
+        if (QWindow* handle = m_window->windowHandle())
+            handle->setTransientParent(documentWindow->windowHandle());
     }
+    showWindow();
+}
+
+void VOK_DisplaySettingsController::showWindow()
+{
+    if (!m_window)
+        loadWindow();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "model/VOK_DataRepresentation.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 class QCheckBox;
 class QDialog;
-class VOK_NeridController;
+class QWidget;
 
 // One document's display settings window ("DisplaySettings"): three check boxes for the scan
 // options. Owned by its document; the window is loaded on first show, reused afterwards and
@@ -19,9 +21,11 @@ public:
     VOK_DisplaySettingsController();
     ~VOK_DisplaySettingsController() override;
 
-    // Shows the window in front and sets the check boxes from the document's own options
-    // ("displayFols", "displayInvs", "displaySubs").
-    void showWindow(const VOK_NeridController* document);
+    // Shows the window in front, sets the check boxes from the document's own options, names
+    // the document's folder in the title and keeps the window above documentWindow (may be null).
+    void showWindow(const VOK_ScanOptions& options, const QString& folder, QWidget* documentWindow);
+    // Shows the window in front as it is.
+    void showWindow();
     // Nothing to do beyond loading.
     void windowDidLoad() {}
     // The window is closing: stores the check box states in windowPrefs and posts

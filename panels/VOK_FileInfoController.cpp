@@ -95,7 +95,8 @@ void VOK_FileInfoController::setPanelValues(const VOK_FilePtr& record)
     m_path->setText(path);
     m_path->setCursorPosition(0);
     m_path->setToolTip(path);
-    const QIcon icon = IconProvider::icon(record->image());
+    const VOK_FileIcon entry = record->image();
+    const QIcon icon = IconProvider::icon(entry.path, entry.mode, entry.folder);
     m_imageView->setPixmap(
         icon.pixmap(QSize(iconSize, iconSize), m_imageView->devicePixelRatioF()));
 }

@@ -10,11 +10,11 @@
 
 namespace IconProvider {
 
-QString typeName(const VOK_FileIcon& entry)
+QString typeName(const QByteArray& path, std::uint32_t entryMode, bool folder)
 {
-    if (entry.folder)
+    if (folder)
         return QStringLiteral("inode/directory");
-    const mode_t mode = entry.mode;
+    const mode_t mode = entryMode;
     if (S_ISFIFO(mode))
         return QStringLiteral("inode/fifo");
     if (S_ISSOCK(mode))
@@ -24,8 +24,8 @@ QString typeName(const VOK_FileIcon& entry)
     if (S_ISBLK(mode))
         return QStringLiteral("inode/blockdevice");
 
-    const int slash = entry.path.lastIndexOf('/');
-    const QString name = QString::fromUtf8(entry.path.mid(slash + 1));
+    const int slash = path.lastIndexOf('/');
+    const QString name = QString::fromUtf8(path.mid(slash + 1));
     // By the name alone: the database's default mode would read the file to sniff its contents.
     static const QMimeDatabase db;
     const QList<QMimeType> types = db.mimeTypesForFileName(name);
@@ -38,12 +38,12 @@ QString typeName(const VOK_FileIcon& entry)
     return QStringLiteral("application/octet-stream");
 }
 
-QIcon icon(const VOK_FileIcon& entry)
+QIcon icon(const QByteArray& path, std::uint32_t mode, bool folder)
 {
     // QIcon and the icon theme belong to the GUI thread.
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     static QHash<QString, QIcon> cache;
-    const QString type = typeName(entry);
+    const QString type = typeName(path, mode, folder);
     const auto found = cache.constFind(type);
     if (found != cache.constEnd())
         return *found;
@@ -55,7 +55,7 @@ QIcon icon(const VOK_FileIcon& entry)
         result = QIcon::fromTheme(mime.genericIconName());
     if (result.isNull()) {
         static const QFileIconProvider provider;
-        result = provider.icon(entry.folder ? QFileIconProvider::Folder : QFileIconProvider::File);
+        result = provider.icon(folder ? QFileIconProvider::Folder : QFileIconProvider::File);
     }
     cache.insert(type, result);
     return result;

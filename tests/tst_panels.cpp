@@ -617,8 +617,8 @@ private Q_SLOTS:
         const QString path =
             NeridTest::makeFile(m_tmp.path(), QStringLiteral("icons/") + name, contents);
         const VOK_FileIcon entry{QFile::encodeName(path), mode, folder};
-        QCOMPARE(IconProvider::typeName(entry), type);
-        QVERIFY(!IconProvider::icon(entry).isNull());
+        QCOMPARE(IconProvider::typeName(entry.path, entry.mode, entry.folder), type);
+        QVERIFY(!IconProvider::icon(entry.path, entry.mode, entry.folder).isNull());
     }
 
     // The URL handed to the desktop names exactly the entry's bytes.

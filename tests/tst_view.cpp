@@ -2,9 +2,11 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/Log.h"
+#include "view/VOK_PlotDataSource.h"
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTest>
 
 #include <cmath>
 
@@ -21,6 +23,44 @@ void fill(PlotFixture& p, int n)
     for (int i = 0; i < n; ++i)
         p.add(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
 }
+
+// A data source of records placed by hand: what the view reads of it, and the commands it
+// receives, in order.
+struct FakeSource : VOK_PlotDataSource
+{
+    VOK_FileList files;
+    std::vector<std::uint32_t> order;
+    QString search;
+    QString folder;
+    QStringList calls;
+
+    VOK_FileList& objects() override { return files; }
+    bool drawAllNames() const override { return true; }
+    float fontFactor() const override { return 1.0f; }
+    float dotZoom() const override { return 1.0f; }
+    bool flipX() const override { return false; }
+    int selectedX() const override { return 2; }
+    float minXinData() const override { return 0.0f; }
+    float maxXinData() const override { return 2048.0f; }
+    const std::vector<std::uint32_t>& nameOrder() const override { return order; }
+    float maxDrawingSize() const override { return 1.0f; }
+    quint64 listGeneration() const override { return 1; }
+    bool selectionFilter() const override { return false; }
+    QString searchText() const override { return search; }
+    bool isLoading() const override { return false; }
+    const QString& dir() const override { return folder; }
+    void setXandY(bool) override { calls << QStringLiteral("setXandY"); }
+    void setLastScollPoint(QPointF) override { calls << QStringLiteral("setLastScollPoint"); }
+    void resetSelection() override { calls << QStringLiteral("resetSelection"); }
+    void resetSelectionFilter() override { calls << QStringLiteral("resetSelectionFilter"); }
+    void selectionByRect(const QRectF&) override { calls << QStringLiteral("selectionByRect"); }
+    void selectAll() override { calls << QStringLiteral("selectAll"); }
+    void openFiles() override { calls << QStringLiteral("openFiles"); }
+    void copy() override { calls << QStringLiteral("copy"); }
+    void showInFileManager() override { calls << QStringLiteral("showInFileManager"); }
+    void updateInfoPanel(int index) override { calls << QStringLiteral("info %1").arg(index); }
+    void loadDroppedFolder(const QByteArray&) override { calls << QStringLiteral("drop"); }
+};
 
 } // namespace
 
@@ -387,6 +427,56 @@ private Q_SLOTS:
         QApplication::processEvents();
         p.view->grab();
         QCOMPARE(layouts(), 3);
+    }
+
+    // The view on a source of its own: it draws the source's records where they stand, reads
+    // the value under the pointer from its extremes, marks and reports the nearest dot, and its
+    // keys, clicks and resizes reach the source as commands.
+    void fakeSource()
+    {
+        FakeSource source;
+        VOK_FilePtr dot = VOK_File::create();
+        dot->setName(QStringLiteral("only"));
+        dot->setX(315);
+        dot->setY(200);
+        dot->setOrig_y(200);
+        dot->setDrawingSize(1);
+        source.files = {dot};
+        source.order = {0};
+        VOK_ScrollView scroll;
+        scroll.setAttribute(Qt::WA_DontShowOnScreen);
+        auto* view = new VOK_KelView;
+        scroll.setWidget(view);
+        scroll.resize(530, 400);
+        scroll.show();
+        QApplication::processEvents();
+        view->setDataSource(&source);
+
+        // Its dot, darker than the plot's white, and no layout asked for by the paint.
+        const QImage image = view->grab().toImage();
+        QVERIFY(qGray(image.pixel(315, 200)) < 250);
+        QVERIFY(source.calls.isEmpty());
+        view->setMouseCoordinates(QPointF(315, 210));
+        QCOMPARE(view->valueUnderPointer(), QStringLiteral("1024 b"));
+
+        view->setMouseOverKEL(true);
+        view->setLastMove(VOK_KelView::secondsSince1970());
+        view->move();
+        QVERIFY(dot->nearest());
+        QCOMPARE(source.calls, QStringList{QStringLiteral("info 0")});
+
+        source.calls.clear();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTest::mouseDClick(view, Qt::LeftButton, {}, QPoint(315, 200));
+        scroll.resize(500, 400);
+        QApplication::processEvents();
+        QCOMPARE(source.calls, (QStringList{"resetSelectionFilter", "openFiles", "setXandY"}));
+
+        source.files.clear();
+        source.search = QStringLiteral("x");
+        QCOMPARE(view->emptyText(), QStringLiteral("No entries match"));
+        view->setDataSource(nullptr);
     }
 
     // Ten million rows of 801 points (label size 200, height zoom 4): the bar's int range

@@ -1,6 +1,7 @@
 #include "view/VOK_KelView.h"
 
-#include "document/VOK_NeridController.h"
+#include "view/VOK_PlotDataSource.h"
+
 #include "model/VOK_File.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -37,7 +38,7 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
         this, VOK_yAxisDidChange, [this](const Notification& n) {
             if (n.object == this || !m_dataSource || m_dataSource->objects().empty())
                 return;
-            m_dataSource->setXandY();
+            m_dataSource->setXandY(false);
             update();
         });
 }

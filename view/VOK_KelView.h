@@ -16,12 +16,12 @@ class QMenu;
 class QPainter;
 class QTimer;
 class VOK_File;
-class VOK_NeridController;
+class VOK_PlotDataSource;
 class VOK_DotCache;
 class VOK_LabelCache;
 
-// The plot. Keeps no records: it asks its document (the data source, not owned) on every frame,
-// paint and event.
+// The plot. Keeps no records: it asks its document through VOK_PlotDataSource (not owned) on
+// every frame, paint and event.
 //
 // Plot coordinates: points as 32-bit floats, origin at the lower left corner of the view, y
 // growing upward (the widget's own coordinates have y growing downward; toPlot and toWidget
@@ -34,8 +34,8 @@ public:
     explicit VOK_KelView(QWidget* parent = nullptr);
     ~VOK_KelView() override;
 
-    void setDataSource(VOK_NeridController* dataSource) { m_dataSource = dataSource; }
-    VOK_NeridController* dataSource() const { return m_dataSource; }
+    void setDataSource(VOK_PlotDataSource* dataSource) { m_dataSource = dataSource; }
+    VOK_PlotDataSource* dataSource() const { return m_dataSource; }
 
     // --- State, drawing, scrolling ---
 
@@ -242,7 +242,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    VOK_NeridController* m_dataSource = nullptr;
+    VOK_PlotDataSource* m_dataSource = nullptr;
     // --- State, drawing, scrolling (private) ---
     void buildGauss();
     void watchWindow();

@@ -2,7 +2,8 @@
 
 #include "view/VOK_KelView.h"
 
-#include "document/VOK_NeridController.h"
+#include "view/VOK_PlotDataSource.h"
+
 #include "model/VOK_File.h"
 #include "platform/Log.h"
 #include "view/VOK_AnimationEngine.h"

@@ -3,10 +3,10 @@
 #include "view/VOK_KelViewDragDrop.h"
 #include "view/VOK_KelView.h"
 
-#include "document/VOK_NeridController.h"
+#include "view/VOK_PlotDataSource.h"
+
 #include "platform/IconProvider.h"
 #include "platform/Log.h"
-#include "platform/RecentDocuments.h"
 #include "platform/Workspace.h"
 
 #include <QDrag>
@@ -138,9 +138,7 @@ bool VOK_KelView::performDragOperation(const QMimeData* data)
     if (!isFolder(first))
         return true;
     // The bytes as dropped: a folder name that is not valid UTF-8 is still the folder loaded.
-    m_dataSource->setDirBytes(first);
-    m_dataSource->setupData();
-    RecentDocuments::shared().notePath(first);
+    m_dataSource->loadDroppedFolder(first);
     return true;
 }
 
@@ -173,7 +171,9 @@ void VOK_KelView::startDragOut()
 
     constexpr int edge = 48; // device-independent pixels
     const qreal ratio = devicePixelRatioF();
-    QPixmap image = IconProvider::icon(records.front()->image()).pixmap(QSize(edge, edge), ratio);
+    const VOK_FileIcon entry = records.front()->image();
+    QPixmap image =
+        IconProvider::icon(entry.path, entry.mode, entry.folder).pixmap(QSize(edge, edge), ratio);
     if (image.isNull()) {
         image = QPixmap(QSize(edge, edge) * ratio);
         image.setDevicePixelRatio(ratio);

@@ -8,7 +8,8 @@
 
 #include "view/VOK_KelView.h"
 
-#include "document/VOK_NeridController.h"
+#include "view/VOK_PlotDataSource.h"
+
 #include "model/VOK_File.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
@@ -158,7 +159,7 @@ void VOK_KelView::focusOutEvent(QFocusEvent* event)
 void VOK_KelView::resignPlot()
 {
     if (!m_lock && m_dataSource)
-        m_dataSource->setXandY();
+        m_dataSource->setXandY(false);
     update();
 }
 
@@ -290,7 +291,7 @@ void VOK_KelView::mouseDragged(QMouseEvent* event)
         VOK_yAxis_xValue = x;
         m_yAxisAdjustmentFactor = float(x) / frameWidth();
         if (m_dataSource)
-            m_dataSource->setXandY();
+            m_dataSource->setXandY(false);
         update();
         if (moved)
             NotificationCenter::defaultCenter().post(VOK_yAxisDidChange, this);
@@ -394,18 +395,26 @@ std::unique_ptr<QMenu> VOK_KelView::contextMenuAt(QPointF widgetPos, bool onPoin
     }
     const bool anySelected =
         std::any_of(files.begin(), files.end(), [](const VOK_FilePtr& f) { return f->selected(); });
-    // Each action's connection ends with its context object, the document or this view.
-    VOK_NeridController* doc = m_dataSource;
+    // Each action's connection ends with its context object, this view.
+    VOK_PlotDataSource* doc = m_dataSource;
+    const auto command = [this, doc](void (VOK_PlotDataSource::*what)()) {
+        return [this, doc, what] {
+            // The document may have let the view go while the menu was open.
+            if (m_dataSource == doc)
+                (doc->*what)();
+        };
+    };
     QAction* open = menu->addAction(QIcon::fromTheme(QStringLiteral("document-open")), tr("&Open"),
-                                    doc, &VOK_NeridController::openFiles);
-    QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("&Copy"), doc,
-                                    &VOK_NeridController::copy);
-    QAction* show =
-        menu->addAction(QIcon::fromTheme(QStringLiteral("system-file-manager")),
-                        tr("Show in &File Manager"), doc, &VOK_NeridController::showInFileManager);
+                                    this, command(&VOK_PlotDataSource::openFiles));
+    QAction* copy = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), tr("&Copy"),
+                                    this, command(&VOK_PlotDataSource::copy));
+    QAction* show = menu->addAction(QIcon::fromTheme(QStringLiteral("system-file-manager")),
+                                    tr("Show in &File Manager"), this,
+                                    command(&VOK_PlotDataSource::showInFileManager));
     menu->addSeparator();
-    QAction* all = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-select-all")),
-                                   tr("Select &All"), doc, &VOK_NeridController::selectAll);
+    QAction* all =
+        menu->addAction(QIcon::fromTheme(QStringLiteral("edit-select-all")), tr("Select &All"),
+                        this, command(&VOK_PlotDataSource::selectAll));
     QAction* none = menu->addAction(tr("&Deselect All"), this, [this] {
         if (m_dataSource)
             m_dataSource->resetSelection();

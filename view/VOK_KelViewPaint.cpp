@@ -4,7 +4,8 @@
 
 #include "view/VOK_KelView.h"
 
-#include "document/VOK_NeridController.h"
+#include "view/VOK_PlotDataSource.h"
+
 #include "model/VOK_File.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_PlotCaches.h"
