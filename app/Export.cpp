@@ -459,6 +459,19 @@ QByteArray Export::dateText(double secondsSince1970)
     return (*text)(secondsSince1970).toByteArray();
 }
 
+int Export::writeList(const QByteArray& path, const VOK_FileList& files)
+{
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0)
+        return errno;
+    Output out(fd);
+    writeCsv(out, files);
+    out.flush();
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    return out.error() != 0 ? out.error() : closed;
+}
+
 int Export::run(int argc, char** argv)
 {
     Request request;

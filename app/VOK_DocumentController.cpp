@@ -2,6 +2,7 @@
 
 #include "Version.h"
 #include "app/CommandLine.h"
+#include "app/Export.h"
 #include "app/VOK_PreferenceController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
@@ -110,6 +112,8 @@ void VOK_DocumentController::makeActions()
         {NewWindow, QT_TR_NOOP("&New Window"), QKeySequence::New, "window-new", nullptr},
         {Open, QT_TR_NOOP("&Open Folder\u2026"), QKeySequence::Open, "document-open",
          &VOK_DocumentController::openDocument},
+        {ExportList, QT_TR_NOOP("&Export List\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), nullptr,
+         &VOK_DocumentController::exportList},
         {CloseWindow, QT_TR_NOOP("&Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
          "window-close", &VOK_DocumentController::closeWindow},
         {Quit, QT_TR_NOOP("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), "application-exit",
@@ -182,6 +186,7 @@ void VOK_DocumentController::updateActions()
 {
     const VOK_NeridController* doc = currentDocument();
     m_actions[Reload]->setEnabled(doc && !doc->dirBytes().isEmpty());
+    m_actions[ExportList]->setEnabled(doc && !doc->dirBytes().isEmpty());
     const QMainWindow* window = doc ? doc->window() : nullptr;
     const QDockWidget* drawer = viewOptionsOf(window);
     m_actions[ShowViewOptions]->setChecked(drawer && drawer->isVisibleTo(window));
@@ -222,6 +227,24 @@ void VOK_DocumentController::saveWindowLayout(const QMainWindow* window) const
     UserDefaults::sync();
 }
 
+void VOK_DocumentController::exportList()
+{
+    VOK_NeridController* doc = currentDocument();
+    if (!doc || doc->dirBytes().isEmpty())
+        return;
+    const QString suggested =
+        QDir(doc->dir()).filePath(doc->displayName() + QStringLiteral(".csv"));
+    const QString path = QFileDialog::getSaveFileName(doc->window(), tr("Export List"), suggested,
+                                                      tr("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (const int error = Export::writeList(QFile::encodeName(path), doc->objects()))
+        QMessageBox::warning(
+            doc->window(), tr("Export List"),
+            tr("%1 could not be written: %2")
+                .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+}
+
 void VOK_DocumentController::setLiveUpdates(bool on)
 {
     if (VOK_NeridController* doc = currentDocument())
@@ -245,6 +268,9 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     });
     RecentDocuments::shared().fillMenu(
         recent, [this](const QByteArray& path) { openRecentDocument(path); });
+    file->addSeparator();
+    file->addSeparator();
+    file->addAction(m_actions[ExportList]);
     file->addSeparator();
     file->addAction(m_actions[CloseWindow]);
     file->addAction(m_actions[Quit]);

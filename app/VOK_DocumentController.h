@@ -27,6 +27,7 @@ public:
     {
         NewWindow,
         Open,
+        ExportList,
         CloseWindow,
         Quit,
         Copy,
@@ -102,6 +103,10 @@ public:
     void reload();
     // View > Live Updates (checked): the current document's live updates on or off.
     void setLiveUpdates(bool on);
+
+    // File > Export List…: the entries the current window shows, as the command line's CSV, to
+    // a file chosen in a save dialog; a failure is said in a message box.
+    void exportList();
 
     void closeWindow();
     void quit();

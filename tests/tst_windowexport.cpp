@@ -1,0 +1,72 @@
+// File > Export List… writes what a window shows, byte for byte as the command line's export of
+// the same folder and search writes it.
+
+#include "app/Export.h"
+#include "document/VOK_NeridController.h"
+#include "platform/Log.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <memory>
+
+class TestWindowExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { Log::setQuiet(true); }
+
+    void exportListWritesWhatIsShown()
+    {
+        const QString dir = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("folder"));
+        NeridTest::makeFile(dir, QStringLiteral("alpha.txt"), "a");
+        NeridTest::makeFile(dir, QStringLiteral("beta, quoted.txt"), "bb");
+        NeridTest::makeFile(dir, QStringLiteral("gamma.log"), "ccc");
+        auto doc = std::make_unique<VOK_NeridController>();
+        doc->showWindows();
+        doc->setDir(dir);
+        doc->setupData();
+        auto* search = doc->window()->findChild<QLineEdit*>(QStringLiteral("searchField"));
+        search->setText(QStringLiteral("txt"));
+        doc->searchFilterString(search->text());
+        QCOMPARE(doc->objects().size(), std::size_t(2));
+
+        const QString shown = m_tmp.path() + QStringLiteral("/shown.csv");
+        QCOMPARE(Export::writeList(QFile::encodeName(shown), doc->objects()), 0);
+        const QList<QByteArray> lines = contents(shown).split('\n');
+        QCOMPARE(lines.size(), 4); // header, two entries, the empty rest after the last break
+        QCOMPARE(lines[0], QByteArray("name,path,suffix,size,created,changed,owner"));
+        QVERIFY(contents(shown).contains("\"beta, quoted.txt\""));
+        QVERIFY(!contents(shown).contains("gamma"));
+
+        const QString cli = m_tmp.path() + QStringLiteral("/cli.csv");
+        QByteArray args[] = {"nerid",    "--export", QFile::encodeName(cli),
+                             "--search", "txt",      QFile::encodeName(dir)};
+        char* argv[] = {args[0].data(), args[1].data(), args[2].data(),
+                        args[3].data(), args[4].data(), args[5].data()};
+        QCOMPARE(Export::run(6, argv), 0);
+        QCOMPARE(contents(shown), contents(cli));
+
+        // A file that cannot be made says why.
+        QCOMPARE(Export::writeList(QFile::encodeName(m_tmp.path() + QStringLiteral("/no/x.csv")),
+                                   doc->objects()),
+                 ENOENT);
+    }
+};
+
+NERID_TEST_MAIN(TestWindowExport, QApplication)
+#include "tst_windowexport.moc"
