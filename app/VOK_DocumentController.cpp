@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "view/VOK_KelView.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -114,6 +115,8 @@ void VOK_DocumentController::makeActions()
          &VOK_DocumentController::openDocument},
         {ExportList, QT_TR_NOOP("&Export List\u2026"), QKeySequence(Qt::CTRL | Qt::Key_E), nullptr,
          &VOK_DocumentController::exportList},
+        {ExportPlot, QT_TR_NOOP("Export &Plot\u2026"), QKeySequence(), nullptr,
+         &VOK_DocumentController::exportPlot},
         {CloseWindow, QT_TR_NOOP("&Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
          "window-close", &VOK_DocumentController::closeWindow},
         {Quit, QT_TR_NOOP("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), "application-exit",
@@ -187,6 +190,7 @@ void VOK_DocumentController::updateActions()
     const VOK_NeridController* doc = currentDocument();
     m_actions[Reload]->setEnabled(doc && !doc->dirBytes().isEmpty());
     m_actions[ExportList]->setEnabled(doc && !doc->dirBytes().isEmpty());
+    m_actions[ExportPlot]->setEnabled(doc && !doc->dirBytes().isEmpty());
     const QMainWindow* window = doc ? doc->window() : nullptr;
     const QDockWidget* drawer = viewOptionsOf(window);
     m_actions[ShowViewOptions]->setChecked(drawer && drawer->isVisibleTo(window));
@@ -245,6 +249,34 @@ void VOK_DocumentController::exportList()
                 .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
+QImage VOK_DocumentController::plotImage(const VOK_NeridController& doc)
+{
+    QWidget* plot = doc.kelView();
+    // What the scroll view shows of the plot, at the screen's pixels.
+    for (QWidget* w = plot; w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
+            plot = area->viewport();
+            break;
+        }
+    return plot ? plot->grab().toImage() : QImage();
+}
+
+void VOK_DocumentController::exportPlot()
+{
+    VOK_NeridController* doc = currentDocument();
+    if (!doc || doc->dirBytes().isEmpty())
+        return;
+    const QString suggested =
+        QDir(doc->dir()).filePath(doc->displayName() + QStringLiteral(".png"));
+    const QString path = QFileDialog::getSaveFileName(doc->window(), tr("Export Plot"), suggested,
+                                                      tr("PNG images (*.png)"));
+    if (path.isEmpty())
+        return;
+    if (!plotImage(*doc).save(path, "PNG"))
+        QMessageBox::warning(doc->window(), tr("Export Plot"),
+                             tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)));
+}
+
 void VOK_DocumentController::setLiveUpdates(bool on)
 {
     if (VOK_NeridController* doc = currentDocument())
@@ -271,6 +303,7 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     file->addSeparator();
     file->addSeparator();
     file->addAction(m_actions[ExportList]);
+    file->addAction(m_actions[ExportPlot]);
     file->addSeparator();
     file->addAction(m_actions[CloseWindow]);
     file->addAction(m_actions[Quit]);

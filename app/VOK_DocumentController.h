@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -28,6 +29,7 @@ public:
         NewWindow,
         Open,
         ExportList,
+        ExportPlot,
         CloseWindow,
         Quit,
         Copy,
@@ -107,6 +109,11 @@ public:
     // File > Export List…: the entries the current window shows, as the command line's CSV, to
     // a file chosen in a save dialog; a failure is said in a message box.
     void exportList();
+    // File > Export Plot…: the plot as the current window shows it (its filters, colours, scroll
+    // position and size), as a PNG at the window's device pixel ratio.
+    void exportPlot();
+    // The image exportPlot writes for doc; null without a plot.
+    static QImage plotImage(const VOK_NeridController& doc);
 
     void closeWindow();
     void quit();

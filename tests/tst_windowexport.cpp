@@ -1,15 +1,20 @@
 // File > Export List… writes what a window shows, byte for byte as the command line's export of
-// the same folder and search writes it.
+// the same folder and search writes it; File > Export Plot… the plot as it is shown.
 
 #include "app/Export.h"
+#include "app/VOK_DocumentController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
 #include "tests/support/TestSupport.h"
+#include "view/VOK_KelView.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -65,6 +70,35 @@ private Q_SLOTS:
         QCOMPARE(Export::writeList(QFile::encodeName(m_tmp.path() + QStringLiteral("/no/x.csv")),
                                    doc->objects()),
                  ENOENT);
+    }
+
+    // The plot as the window shows it, at its pixel ratio, scrolled as it is.
+    void exportPlotIsWhatIsShown()
+    {
+        const QString dir = NeridTest::makeFolder(m_tmp.path(), QStringLiteral("plot"));
+        for (int i = 0; i < 200; ++i)
+            NeridTest::makeFile(dir, QStringLiteral("f%1").arg(i));
+        auto doc = std::make_unique<VOK_NeridController>();
+        doc->showWindows();
+        doc->setDir(dir);
+        doc->setupData();
+        QApplication::processEvents();
+        const QImage top = VOK_DocumentController::plotImage(*doc);
+        QVERIFY(!top.isNull());
+        auto* area = doc->window()->findChild<QAbstractScrollArea*>();
+        QVERIFY(area);
+        QCOMPARE(top.size(), area->viewport()->size() * area->viewport()->devicePixelRatio());
+        QCOMPARE(top.devicePixelRatio(), area->viewport()->devicePixelRatio());
+        // Dots and labels, not a blank picture.
+        QSet<QRgb> colours;
+        for (int y = 0; y < top.height(); y += 3)
+            for (int x = 0; x < top.width(); x += 3)
+                colours.insert(top.pixel(x, y));
+        QVERIFY(colours.size() > 2);
+        // Scrolled down, the picture changes with it.
+        doc->kelView()->scrollPoint(QPointF(0, 0));
+        QApplication::processEvents();
+        QVERIFY(VOK_DocumentController::plotImage(*doc) != top);
     }
 };
 
