@@ -522,10 +522,15 @@ private Q_SLOTS:
                 NeridTest::makeFile(root, QStringLiteral("d%1/inside").arg(i));
             const QByteArray dir = QFile::encodeName(root);
             DirectoryEnumerator e(dir.constData(), threads);
+            // Moved out in one step: a helper that opened a folder in between still sees its
+            // entry, where removing the entry first could leave it an empty folder to read.
+            const QByteArray away = dir + ".away" + QByteArray::number(threads);
+            QCOMPARE(::mkdir(away.constData(), 0700), 0);
             for (int i = 0; i < 20; ++i) {
-                const QByteArray d = dir + "/d" + QByteArray::number(i);
-                QCOMPARE(::unlink(QByteArray(d + "/inside").constData()), 0);
-                QCOMPARE(::rmdir(d.constData()), 0);
+                const QByteArray name = "/d" + QByteArray::number(i);
+                QCOMPARE(::rename(QByteArray(dir + name).constData(),
+                                  QByteArray(away + name).constData()),
+                         0);
             }
             int folders = 0, inside = 0;
             while (e.next())
