@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/Export.h"
 #include "app/Snapshot.h"
+#include "app/Translations.h"
 #include "app/VOK_DocumentController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/NotificationCenter.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
 
     Q_INIT_RESOURCE(nerid);
     QApplication app(argc, argv);
+    // Before any text is made: the menus and windows take the user's language.
+    Translations::install();
     QApplication::setApplicationName(QStringLiteral("nerid"));
     QApplication::setApplicationDisplayName(QStringLiteral("Nerid"));
     QApplication::setApplicationVersion(QStringLiteral(NERID_VERSION));

@@ -244,7 +244,7 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     refresh();
     setFileName(m_dir);
     if (m_objectsField) {
-        m_objectsField->setText(QStringLiteral("%1 objects").arg(m_fileArray.size()));
+        m_objectsField->setText(tr("%1 objects").arg(m_fileArray.size()));
         m_objectsField->show();
         const QString problem = loadProblem();
         m_loadProblemField->setText(problem);

@@ -85,9 +85,8 @@ void VOK_FileInfoController::setPanelValues(const VOK_FilePtr& record)
     m_name->setText(name);
     m_name->setToolTip(name);
     m_size->setText(record->sizeAsString());
-    m_size->setToolTip(record->size() >= 0
-                           ? QLocale().toString(record->size()) + QStringLiteral(" bytes")
-                           : QString());
+    m_size->setToolTip(record->size() >= 0 ? tr("%1 bytes").arg(QLocale().toString(record->size()))
+                                           : QString());
     m_suffix->setText(record->suffix());
     m_changed->setText(localDateText(record->changed()));
     m_created->setText(localDateText(record->created()));
