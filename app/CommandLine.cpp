@@ -44,49 +44,71 @@ void describe(QCommandLineParser& parser)
 {
     // "-platform xcb" and the other options of Qt's windows read as the long options they are.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
-        tr("Shows the entries of folders as scatter plots, one window per folder. Folders\n"
-           "given while Nerid runs open in the running instance.\n\n"
-           "Without a display:\n"
-           "  nerid --export FILE [--subfolders] [--folders] [--invisibles] [--search TEXT] "
-           "FOLDER\n"
-           "    writes the folder's entries as CSV (FILE - is standard output).\n"
-           "  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]\n"
-           "        [--dot-size uniform|size] [--label-size PT] [--height-zoom F]\n"
-           "        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]\n"
-           "        [--search TEXT] FOLDER\n"
-           "    draws the folder's plot into a PNG."));
+    static const char* const summary = QT_TRANSLATE_NOOP(
+        "CommandLine",
+        "Shows the entries of folders as scatter plots, one window per folder. Folders\n"
+        "given while Nerid runs open in the running instance.\n\n"
+        "Without a display:\n"
+        "  nerid --export FILE [--subfolders] [--folders] [--invisibles] [--search TEXT] "
+        "FOLDER\n"
+        "    writes the folder's entries as CSV (FILE - is standard output).\n"
+        "  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]\n"
+        "        [--dot-size uniform|size] [--label-size PT] [--height-zoom F]\n"
+        "        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]\n"
+        "        [--search TEXT] FOLDER\n"
+        "    draws the folder's plot into a PNG.");
+    parser.setApplicationDescription(tr(summary));
     const auto add = [&](const QStringList& names, const char* description,
                          const QString& value = {}) {
         parser.addOption(QCommandLineOption(names, tr(description), value));
     };
-    add({QStringLiteral("h"), QStringLiteral("help")}, "Shows this help and exits.");
-    add({QStringLiteral("v"), QStringLiteral("version")}, "Shows the version and exits.");
+    add({QStringLiteral("h"), QStringLiteral("help")},
+        QT_TRANSLATE_NOOP("CommandLine", "Shows this help and exits."));
+    add({QStringLiteral("v"), QStringLiteral("version")},
+        QT_TRANSLATE_NOOP("CommandLine", "Shows the version and exits."));
     add({QStringLiteral("new-instance")},
-        "Opens the folders in a process of their own, not in the running one.");
-    add({QStringLiteral("export")}, "Writes the folder's entries as CSV to FILE and exits.",
+        QT_TRANSLATE_NOOP("CommandLine",
+                          "Opens the folders in a process of their own, not in the running one."));
+    add({QStringLiteral("export")},
+        QT_TRANSLATE_NOOP("CommandLine", "Writes the folder's entries as CSV to FILE and exits."),
         QStringLiteral("FILE"));
-    add({QStringLiteral("snapshot")}, "Draws the folder's plot into a PNG file and exits.",
+    add({QStringLiteral("snapshot")},
+        QT_TRANSLATE_NOOP("CommandLine", "Draws the folder's plot into a PNG file and exits."),
         QStringLiteral("FILE.png"));
-    add({QStringLiteral("subfolders")}, "Export, snapshot: lists the contents of subfolders.");
-    add({QStringLiteral("folders")}, "Export, snapshot: lists folders themselves.");
-    add({QStringLiteral("invisibles")}, "Export, snapshot: lists invisible entries.");
-    add({QStringLiteral("search")}, "Export, snapshot: only names that hold the terms of TEXT.",
+    add({QStringLiteral("subfolders")},
+        QT_TRANSLATE_NOOP("CommandLine", "Export, snapshot: lists the contents of subfolders."));
+    add({QStringLiteral("folders")},
+        QT_TRANSLATE_NOOP("CommandLine", "Export, snapshot: lists folders themselves."));
+    add({QStringLiteral("invisibles")},
+        QT_TRANSLATE_NOOP("CommandLine", "Export, snapshot: lists invisible entries."));
+    add({QStringLiteral("search")},
+        QT_TRANSLATE_NOOP("CommandLine",
+                          "Export, snapshot: only names that hold the terms of TEXT."),
         QStringLiteral("TEXT"));
-    add({QStringLiteral("size")}, "Snapshot: W x H points (1000x700 unless given).",
+    add({QStringLiteral("size")},
+        QT_TRANSLATE_NOOP("CommandLine", "Snapshot: W x H points (1000x700 unless given)."),
         QStringLiteral("WxH"));
-    add({QStringLiteral("scale")}, "Snapshot: device pixels a point, 0.5 to 4 (1 unless given).",
+    add({QStringLiteral("scale")},
+        QT_TRANSLATE_NOOP("CommandLine",
+                          "Snapshot: device pixels a point, 0.5 to 4 (1 unless given)."),
         QStringLiteral("F"));
-    add({QStringLiteral("x-axis")}, "Snapshot: created, changed or size across.",
+    add({QStringLiteral("x-axis")},
+        QT_TRANSLATE_NOOP("CommandLine", "Snapshot: created, changed or size across."),
         QStringLiteral("AXIS"));
-    add({QStringLiteral("dot-size")}, "Snapshot: uniform dots, or dots by size.",
+    add({QStringLiteral("dot-size")},
+        QT_TRANSLATE_NOOP("CommandLine", "Snapshot: uniform dots, or dots by size."),
         QStringLiteral("KIND"));
     add({QStringLiteral("label-size")},
-        "Snapshot: highlighted label size, 1 to 200 (12 unless given).", QStringLiteral("PT"));
-    add({QStringLiteral("height-zoom")}, "Snapshot: height zoom, 0.1 to 4 (1 unless given).",
+        QT_TRANSLATE_NOOP("CommandLine",
+                          "Snapshot: highlighted label size, 1 to 200 (12 unless given)."),
+        QStringLiteral("PT"));
+    add({QStringLiteral("height-zoom")},
+        QT_TRANSLATE_NOOP("CommandLine", "Snapshot: height zoom, 0.1 to 4 (1 unless given)."),
         QStringLiteral("F"));
     add({QStringLiteral("scroll")},
-        "Snapshot: top, bottom, or a fraction of the way down from 0 (top) to 1 (bottom).",
+        QT_TRANSLATE_NOOP(
+            "CommandLine",
+            "Snapshot: top, bottom, or a fraction of the way down from 0 (top) to 1 (bottom)."),
         QStringLiteral("WHERE"));
     // What QApplication takes out of the arguments before a window session reads them.
     for (const char* name :
@@ -101,9 +123,10 @@ void describe(QCommandLineParser& parser)
         qt.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(qt);
     }
-    parser.addPositionalArgument(QStringLiteral("FOLDER"),
-                                 tr("Folders to show, each in a window of its own."),
-                                 QStringLiteral("[FOLDER...]"));
+    parser.addPositionalArgument(
+        QStringLiteral("FOLDER"),
+        tr(QT_TRANSLATE_NOOP("CommandLine", "Folders to show, each in a window of its own.")),
+        QStringLiteral("[FOLDER...]"));
 }
 
 } // namespace
@@ -160,11 +183,11 @@ QString helpText(const QString& programName)
     describe(parser);
     QString text = parser.helpText();
     // The parser names the program as it was started; the manual page's name reads better.
-    if (!programName.isEmpty()) {
-        const qsizetype space = text.indexOf(QLatin1Char(' '), 7);
-        if (text.startsWith(QLatin1String("Usage: ")) && space > 0)
-            text.replace(7, space - 7, programName);
-    }
+    // Found by that name on the first line, whatever language "Usage:" is in.
+    const QString started = QCoreApplication::arguments().value(0);
+    const qsizetype at = started.isEmpty() ? -1 : text.indexOf(started);
+    if (!programName.isEmpty() && at >= 0 && at < text.indexOf(QLatin1Char('\n')))
+        text.replace(at, started.size(), programName);
     return text + tr("\nExit status:\n"
                      "  0  success; or the folders were handed to the running instance\n"
                      "  1  --export or --snapshot: the folder could not be read, or the file\n"

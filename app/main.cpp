@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     switch (request.mode) {
     case CommandLine::Mode::Help: {
         QCoreApplication app(argc, argv);
+        Translations::install();
         std::fputs(qPrintable(CommandLine::helpText(QStringLiteral("nerid"))), stdout);
         return CommandLine::Success;
     }

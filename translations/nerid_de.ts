@@ -31,6 +31,94 @@ Exit-Status:
   2  die Befehlszeile wird nicht verstanden
 </translation>
     </message>
+    <message>
+        <source>Shows this help and exits.</source>
+        <translation>Zeigt diese Hilfe und beendet sich.</translation>
+    </message>
+    <message>
+        <source>Shows the version and exits.</source>
+        <translation>Zeigt die Version und beendet sich.</translation>
+    </message>
+    <message>
+        <source>Opens the folders in a process of their own, not in the running one.</source>
+        <translation>Öffnet die Ordner in einem eigenen Prozess, nicht im laufenden.</translation>
+    </message>
+    <message>
+        <source>Writes the folder&apos;s entries as CSV to FILE and exits.</source>
+        <translation>Schreibt die Einträge des Ordners als CSV in FILE und beendet sich.</translation>
+    </message>
+    <message>
+        <source>Draws the folder&apos;s plot into a PNG file and exits.</source>
+        <translation>Zeichnet das Diagramm des Ordners in eine PNG-Datei und beendet sich.</translation>
+    </message>
+    <message>
+        <source>Export, snapshot: lists the contents of subfolders.</source>
+        <translation>Export, Schnappschuss: führt den Inhalt der Unterordner auf.</translation>
+    </message>
+    <message>
+        <source>Export, snapshot: lists folders themselves.</source>
+        <translation>Export, Schnappschuss: führt die Ordner selbst auf.</translation>
+    </message>
+    <message>
+        <source>Export, snapshot: lists invisible entries.</source>
+        <translation>Export, Schnappschuss: führt unsichtbare Einträge auf.</translation>
+    </message>
+    <message>
+        <source>Export, snapshot: only names that hold the terms of TEXT.</source>
+        <translation>Export, Schnappschuss: nur Namen, die die Begriffe aus TEXT enthalten.</translation>
+    </message>
+    <message>
+        <source>Snapshot: W x H points (1000x700 unless given).</source>
+        <translation>Schnappschuss: W x H Punkt (1000x700, wenn nicht angegeben).</translation>
+    </message>
+    <message>
+        <source>Snapshot: device pixels a point, 0.5 to 4 (1 unless given).</source>
+        <translation>Schnappschuss: Gerätepixel je Punkt, 0,5 bis 4 (1, wenn nicht angegeben).</translation>
+    </message>
+    <message>
+        <source>Snapshot: created, changed or size across.</source>
+        <translation>Schnappschuss: created, changed oder size waagerecht.</translation>
+    </message>
+    <message>
+        <source>Snapshot: uniform dots, or dots by size.</source>
+        <translation>Schnappschuss: einheitliche Punkte oder Punkte nach Größe.</translation>
+    </message>
+    <message>
+        <source>Snapshot: highlighted label size, 1 to 200 (12 unless given).</source>
+        <translation>Schnappschuss: Größe der hervorgehobenen Beschriftung, 1 bis 200 (12, wenn nicht angegeben).</translation>
+    </message>
+    <message>
+        <source>Snapshot: height zoom, 0.1 to 4 (1 unless given).</source>
+        <translation>Schnappschuss: Höhenzoom, 0,1 bis 4 (1, wenn nicht angegeben).</translation>
+    </message>
+    <message>
+        <source>Snapshot: top, bottom, or a fraction of the way down from 0 (top) to 1 (bottom).</source>
+        <translation>Schnappschuss: top, bottom oder ein Bruchteil des Wegs nach unten von 0 (oben) bis 1 (unten).</translation>
+    </message>
+    <message>
+        <source>Shows the entries of folders as scatter plots, one window per folder. Folders
+given while Nerid runs open in the running instance.
+
+Without a display:
+  nerid --export FILE [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER
+    writes the folder&apos;s entries as CSV (FILE - is standard output).
+  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]
+        [--dot-size uniform|size] [--label-size PT] [--height-zoom F]
+        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]
+        [--search TEXT] FOLDER
+    draws the folder&apos;s plot into a PNG.</source>
+        <translation>Zeigt die Einträge von Ordnern als Streudiagramme, ein Fenster je Ordner. Ordner,
+die übergeben werden, während Nerid läuft, öffnen sich in der laufenden Instanz.
+
+Ohne Bildschirm:
+  nerid --export FILE [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER
+    schreibt die Einträge des Ordners als CSV (FILE - ist die Standardausgabe).
+  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]
+        [--dot-size uniform|size] [--label-size PT] [--height-zoom F]
+        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]
+        [--search TEXT] FOLDER
+    zeichnet das Diagramm des Ordners in ein PNG.</translation>
+    </message>
 </context>
 <context>
     <name>DisplaySettings</name>
@@ -260,6 +348,14 @@ Exit-Status:
         <source>Freezes the dots where they are</source>
         <translation>Hält die Punkte an ihrem Platz fest</translation>
     </message>
+    <message>
+        <source>Live updates cover only part of the folders</source>
+        <translation>Live-Aktualisierungen erfassen nur einen Teil der Ordner</translation>
+    </message>
+    <message>
+        <source>The system&apos;s limit of watched folders (fs.inotify.max_user_watches) was reached: changes in some folders show only after a reload</source>
+        <translation>Die Systemgrenze für beobachtete Ordner (fs.inotify.max_user_watches) ist erreicht: Änderungen in einigen Ordnern erscheinen erst nach einem Neuladen</translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -463,6 +559,10 @@ Exit-Status:
         <source>&lt;h3&gt;Nerid %1&lt;/h3&gt;&lt;p&gt;Shows the entries of a folder as a scatter plot: across by date or size, down by name.&lt;/p&gt;</source>
         <translation>&lt;h3&gt;Nerid %1&lt;/h3&gt;&lt;p&gt;Zeigt die Einträge eines Ordners als Streudiagramm: waagerecht nach Datum oder Größe, senkrecht nach Name.&lt;/p&gt;</translation>
     </message>
+    <message>
+        <source>L&amp;ive Updates</source>
+        <translation>&amp;Live-Aktualisierungen</translation>
+    </message>
 </context>
 <context>
     <name>VOK_FileInfoController</name>
@@ -499,6 +599,18 @@ Exit-Status:
     <message>
         <source>&amp;Deselect All</source>
         <translation>Auswahl &amp;aufheben</translation>
+    </message>
+    <message>
+        <source>Reading %1…</source>
+        <translation>Lese %1 …</translation>
+    </message>
+    <message>
+        <source>No entries match</source>
+        <translation>Keine Einträge passen</translation>
+    </message>
+    <message>
+        <source>Drag your folder here</source>
+        <translation>Ziehen Sie Ihren Ordner hierher</translation>
     </message>
 </context>
 <context>

@@ -91,12 +91,12 @@ QString VOK_KelView::emptyText() const
     if (m_dataSource && m_dataSource->isLoading()) {
         const QString dir = m_dataSource->dir();
         const QString name = QFileInfo(dir).fileName();
-        return QStringLiteral("Reading %1\u2026").arg(name.isEmpty() ? dir : name);
+        return tr("Reading %1\u2026").arg(name.isEmpty() ? dir : name);
     }
     // A filter that leaves nothing must not read as a missing folder.
     if (m_dataSource && (m_dataSource->selectionFilter() || !m_dataSource->searchText().isEmpty()))
-        return QStringLiteral("No entries match");
-    return QStringLiteral("Drag your folder here");
+        return tr("No entries match");
+    return tr("Drag your folder here");
 }
 
 void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotRect, double top,
