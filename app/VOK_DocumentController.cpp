@@ -23,7 +23,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScreen>
+#include <QSvgGenerator>
 
 #include <algorithm>
 #include <cstring>
@@ -249,16 +251,41 @@ void VOK_DocumentController::exportList()
                 .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
-QImage VOK_DocumentController::plotImage(const VOK_NeridController& doc)
+namespace {
+
+// What the scroll view shows of the plot; null without a plot.
+QWidget* shownPlot(const VOK_NeridController& doc)
 {
     QWidget* plot = doc.kelView();
-    // What the scroll view shows of the plot, at the screen's pixels.
     for (QWidget* w = plot; w; w = w->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) {
-            plot = area->viewport();
-            break;
-        }
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            return area->viewport();
+    return plot;
+}
+
+} // namespace
+
+QImage VOK_DocumentController::plotImage(const VOK_NeridController& doc)
+{
+    QWidget* plot = shownPlot(doc);
     return plot ? plot->grab().toImage() : QImage();
+}
+
+bool VOK_DocumentController::writePlotSvg(const VOK_NeridController& doc, const QString& path)
+{
+    QWidget* plot = shownPlot(doc);
+    if (!plot || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
+        return false;
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(plot->size());
+    svg.setViewBox(QRect(QPoint(0, 0), plot->size()));
+    svg.setTitle(doc.displayName());
+    QPainter painter;
+    if (!painter.begin(&svg))
+        return false;
+    plot->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    return painter.end() && QFileInfo(path).size() > 0;
 }
 
 void VOK_DocumentController::exportPlot()
@@ -268,11 +295,13 @@ void VOK_DocumentController::exportPlot()
         return;
     const QString suggested =
         QDir(doc->dir()).filePath(doc->displayName() + QStringLiteral(".png"));
-    const QString path = QFileDialog::getSaveFileName(doc->window(), tr("Export Plot"), suggested,
-                                                      tr("PNG images (*.png)"));
+    const QString path =
+        QFileDialog::getSaveFileName(doc->window(), tr("Export Plot"), suggested,
+                                     tr("PNG images (*.png);;SVG drawings (*.svg)"));
     if (path.isEmpty())
         return;
-    if (!plotImage(*doc).save(path, "PNG"))
+    const bool svg = path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive);
+    if (!(svg ? writePlotSvg(*doc, path) : plotImage(*doc).save(path, "PNG")))
         QMessageBox::warning(doc->window(), tr("Export Plot"),
                              tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)));
 }

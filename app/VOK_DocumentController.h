@@ -110,10 +110,13 @@ public:
     // a file chosen in a save dialog; a failure is said in a message box.
     void exportList();
     // File > Export Plot…: the plot as the current window shows it (its filters, colours, scroll
-    // position and size), as a PNG at the window's device pixel ratio.
+    // position and size), as a PNG at the window's device pixel ratio, or as SVG when the name
+    // chosen ends in .svg.
     void exportPlot();
     // The image exportPlot writes for doc; null without a plot.
     static QImage plotImage(const VOK_NeridController& doc);
+    // The same drawing as SVG to path; false when it cannot be written.
+    static bool writePlotSvg(const VOK_NeridController& doc, const QString& path);
 
     void closeWindow();
     void quit();

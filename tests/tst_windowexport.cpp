@@ -99,6 +99,13 @@ private Q_SLOTS:
         doc->kelView()->scrollPoint(QPointF(0, 0));
         QApplication::processEvents();
         QVERIFY(VOK_DocumentController::plotImage(*doc) != top);
+
+        const QString svg = m_tmp.path() + QStringLiteral("/plot.svg");
+        QVERIFY(VOK_DocumentController::writePlotSvg(*doc, svg));
+        QVERIFY(contents(svg).contains("<svg"));
+        QVERIFY(contents(svg).contains("<text")); // the labels, as text
+        QVERIFY(!VOK_DocumentController::writePlotSvg(*doc, m_tmp.path() +
+                                                                QStringLiteral("/no/plot.svg")));
     }
 };
 
