@@ -1,5 +1,5 @@
-// The plot's layout and one whole drawing pass of a 1200 × 900 visible region, labels on, at
-// 1,000 to 1,000,000 records.
+// The plot's layout, one whole drawing pass of a 1200 × 900 visible region, labels on, and one
+// animation frame's repaint of what changed, at 1,000 to 1,000,000 records.
 //
 //   build/plot/bench/bench_plot --benchmark_counters_tabular=true
 
@@ -99,6 +99,49 @@ void drawingPass(benchmark::State& state)
     state.counters["visibleY"] = V.y();
 }
 
+// One animation frame's repaint: the pointer has moved down the middle of the visible region
+// for a while; the rows that the frame asks to repaint are drawn over the last picture, as the
+// widget's paint does.
+void framePass(benchmark::State& state)
+{
+    const double dpr = double(state.range(1));
+    Plot plot(records(std::size_t(state.range(0))));
+    VOK_KelView& view = *plot.view;
+    view.scrollPoint(view.constrainScrollPoint(QPointF(0, view.frameHeight() / 2)));
+    const QRectF V = view.visibleRect();
+    view.setMagnet(0.05f);
+    view.setMouseOverKEL(true);
+    QImage image(int(1200 * dpr), int(900 * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    {
+        QPainter painter(&image);
+        view.drawPlot(painter);
+    }
+    double y = V.y() + 700;
+    const auto frame = [&] {
+        y = y < V.y() + 200 ? V.y() + 700 : y - 15;
+        view.setMouseCoordinates(QPointF(600, y));
+        view.setLastMove(VOK_KelView::secondsSince1970());
+        view.move();
+    };
+    for (int i = 0; i < 50; ++i)
+        frame();
+    double rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame();
+        const QRegion dirty = view.lastFrameRegion();
+        for (const QRect& r : dirty)
+            rows += r.height();
+        state.ResumeTiming();
+        QPainter painter(&image);
+        painter.setClipRegion(dirty);
+        view.drawPlot(painter, dirty.boundingRect());
+    }
+    state.counters["rows"] = rows / double(state.iterations());
+    plot.doc.setXandY();
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     for (const int n : {1000, 10000, 100000, 1000000})
@@ -117,6 +160,7 @@ void sizesAndRatios(benchmark::internal::Benchmark* b)
 BENCHMARK(firstLayout)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(relayout)->Apply(sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawingPass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
+BENCHMARK(framePass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

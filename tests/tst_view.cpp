@@ -5,6 +5,7 @@
 #include "view/VOK_PlotDataSource.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -477,6 +478,57 @@ private Q_SLOTS:
         source.search = QStringLiteral("x");
         QCOMPARE(view->emptyText(), QStringLiteral("No entries match"));
         view->setDataSource(nullptr);
+    }
+
+    // An animation frame repaints only the rows that changed and the bottom strip; what it
+    // paints there over the last picture comes out, pixel for pixel, as the whole pass.
+    void framePaintsWhatChanged_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("1x") << 1.0;
+        QTest::newRow("2x") << 2.0;
+    }
+    void framePaintsWhatChanged()
+    {
+        QFETCH(double, ratio);
+        PlotFixture p(600, 400);
+        fill(p, 300);
+        p.doc.setXandY();
+        p.doc.topScrollPosition();
+        p.view->setMagnet(0.05f);
+        p.view->setMouseOverKEL(true);
+        const auto whole = [&] {
+            QImage image(int(600 * ratio), int(400 * ratio), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            p.view->drawPlot(painter);
+            return image;
+        };
+        QImage kept = whole();
+        double y = p.view->visibleRect().y() + 300;
+        int partial = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            // Down the plot, then resting: the dots settle back.
+            if (frame < 30)
+                y -= 5;
+            p.view->setMouseCoordinates(QPointF(300, y));
+            p.view->setLastMove(VOK_KelView::secondsSince1970());
+            p.view->move();
+            const QRegion dirty = p.view->lastFrameRegion();
+            int area = 0;
+            for (const QRect& r : dirty)
+                area += r.width() * r.height();
+            if (area < 600 * 400)
+                ++partial;
+            {
+                QPainter painter(&kept);
+                painter.setClipRegion(dirty);
+                p.view->drawPlot(painter, dirty.boundingRect());
+            }
+            QVERIFY2(kept == whole(), qPrintable(QStringLiteral("frame %1").arg(frame)));
+        }
+        QVERIFY(partial > 50);
     }
 
     // Ten million rows of 801 points (label size 200, height zoom 4): the bar's int range

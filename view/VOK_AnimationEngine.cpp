@@ -99,7 +99,9 @@ Result plainFrame(const VOK_FileList& files, const Frame& f)
     if (f.lock)
         return out;
     for (const VOK_FilePtr& r : files) {
+        const float before = r->y();
         step(*r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
+        out.noteMove(before, r->y());
         out.displacement = std::max(out.displacement, std::fabs(r->y() - r->orig_y()));
     }
     return out;
@@ -187,7 +189,9 @@ Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
     }
     for (std::size_t i = 0; i < n; ++i) {
         VOK_File& r = *files[i];
+        const float before = r.y();
         VOK_Animation::step(r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
+        out.noteMove(before, r.y());
         out.displacement = std::max(out.displacement, std::fabs(r.y() - r.orig_y()));
     }
     return out;
@@ -331,7 +335,9 @@ void VOK_AnimationEngine::displace(const VOK_FileList& files,
     std::swap(m_scratch, m_active);
     auto stepOne = [&](std::uint32_t i) {
         VOK_File& r = *files[i];
+        const float before = r.y();
         VOK_Animation::step(r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
+        out.noteMove(before, r.y());
         out.displacement = std::max(out.displacement, std::fabs(r.y() - r.orig_y()));
     };
     for (const std::uint32_t i : m_scratch)

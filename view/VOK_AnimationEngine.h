@@ -2,6 +2,7 @@
 
 #include "model/VOK_File.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,22 @@ struct Result
     int infoIndex = 0;      // the nearest search's choice, 0 when it did not run
     int flagged = -1;       // the record whose nearest flag is set, -1 when none; only if searched
     float displacement = 0; // largest |y - orig_y| among the records stepped
+    // The lowest and highest y, before and after, of the records whose y changed; low > high
+    // when none did.
+    float movedLow = 0, movedHigh = -1;
+    void noteMove(float before, float after)
+    {
+        if (before == after)
+            return;
+        const float lo = std::min(before, after), hi = std::max(before, after);
+        if (movedLow > movedHigh) {
+            movedLow = lo;
+            movedHigh = hi;
+        } else {
+            movedLow = std::min(movedLow, lo);
+            movedHigh = std::max(movedHigh, hi);
+        }
+    }
 };
 
 // A float truncated toward zero into 32 bits; out of range saturates, NaN gives 0.

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QRegion>
 #include <QWidget>
 
 #include <memory>
@@ -170,8 +171,14 @@ public:
     // match" while a name or selection filter hides every entry, else "Drag your folder here".
     QString emptyText() const;
 
-    // The drawing pass into any painter (a widget, an image), for the region visible.
-    void drawPlot(QPainter& painter);
+    // The drawing pass into any painter (a widget, an image), for the region visible; with an
+    // exposed rectangle (widget coordinates) only the rows that can paint into it are visited,
+    // every pixel inside it coming out as the whole pass paints it.
+    void drawPlot(QPainter& painter, const QRectF& exposed = QRectF());
+    // What the last animation frame asked to repaint (widget coordinates): the rows of the dots
+    // that moved and of the nearest dots before and after, each widened by how far a record
+    // paints from its y, and the bottom strip.
+    QRegion lastFrameRegion() const { return m_lastFrameRegion; }
 
     static QPointF floatPoint(QPointF p) { return QPointF(float(p.x()), float(p.y())); }
 
@@ -246,7 +253,12 @@ private:
     // --- State, drawing, scrolling (private) ---
     void buildGauss();
     void watchWindow();
-    void drawDots(QPainter& p, const QRectF& V);
+    void drawDots(QPainter& p, const QRectF& V, const QRectF& exposed);
+    // How far from its y a record paints (dot, label), in points.
+    double paintReach() const;
+    // The view's full-width rows between two plot heights.
+    QRect widgetRows(double low, double high) const;
+    QRegion m_lastFrameRegion;
     void drawDot(QPainter& p, const VOK_File& file, const QRectF& V, double top, float labelSize,
                  bool allNames);
     void drawWhiteOverlay(QPainter& p, const QRectF& V, double top);

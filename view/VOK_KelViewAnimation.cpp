@@ -71,6 +71,7 @@ void VOK_KelView::move()
     const bool layoutSince = displacementBound() == 0.0f;
     const VOK_Animation::Result r = m_engine->frame(files, m_dataSource->nameOrder(),
                                                     m_dataSource->listGeneration(), layoutSince, f);
+    const int nearestBefore = m_nearestIndex;
     if (m_setNearest) {
         m_nearestIndex = r.flagged;
         const VOK_FilePtr marked = r.flagged >= 0 ? files[std::size_t(r.flagged)] : VOK_FilePtr();
@@ -83,7 +84,25 @@ void VOK_KelView::move()
     noteDisplacement(std::numeric_limits<float>::min());
 
     m_dataSource->updateInfoPanel(m_setNearest ? r.infoIndex : 0);
-    update();
+
+    // Only what changed is painted again: the rows of the dots that moved and of the nearest
+    // dot before and after (its label changes), and the bottom strip with the texts and the
+    // tick that follow the pointer. The rest of the view stays as the last pass left it.
+    const double reach = paintReach();
+    QRegion dirty;
+    if (r.movedLow <= r.movedHigh)
+        dirty += widgetRows(double(r.movedLow) - reach, double(r.movedHigh) + reach);
+    for (const int i : {nearestBefore, m_nearestIndex})
+        if (i >= 0 && std::size_t(i) < files.size()) {
+            const double y = files[std::size_t(i)]->y();
+            dirty += widgetRows(y - reach, y + reach);
+        }
+    if (nearestBefore == NearestUnknown)
+        dirty = rect();
+    const double Vy = visibleRect().y();
+    dirty += widgetRows(Vy - 1.0, Vy + 25.0);
+    m_lastFrameRegion = dirty;
+    update(dirty);
 }
 
 void VOK_KelView::calculateNeridPositionForDot(VOK_File& file)

@@ -37,13 +37,40 @@ QPointF widgetPoint(double x, double y, double top)
 
 } // namespace
 
-void VOK_KelView::paintEvent(QPaintEvent*)
+void VOK_KelView::paintEvent(QPaintEvent* event)
 {
+    // Qt keeps the rest of the view from the last pass; only the exposed part is drawn again,
+    // and only the rows that can reach it are visited.
     QPainter painter(this);
-    drawPlot(painter);
+    drawPlot(painter, event->rect());
 }
 
-void VOK_KelView::drawPlot(QPainter& p)
+double VOK_KelView::paintReach() const
+{
+    float s = VOK_highlightFontSize * m_dataSource->fontFactor();
+    if (s < 2.0f)
+        s = 2.0f;
+    const double zoom = m_dataSource->dotZoom();
+    const double radius =
+        std::pow(std::max(double(m_dataSource->maxDrawingSize()), 0.5), 0.25) * std::fabs(zoom);
+    const double labelHalf = std::max(QFontMetricsF(VOK_userFont(s)).height(),
+                                      QFontMetricsF(VOK_userFont(VOK_highlightFontSize)).height()) /
+                                 2.0 +
+                             2.0;
+    return std::max(radius + 1.0, labelHalf);
+}
+
+QRect VOK_KelView::widgetRows(double low, double high) const
+{
+    // Whole points, outward: the repaint covers every pixel the rows touch.
+    const double top = visibleTop();
+    const double y0 = std::floor(top - high), y1 = std::ceil(top - low);
+    const QRect r(0, int(std::max(y0, -1.0)), width(),
+                  int(std::min(y1, double(height()) + 1) - std::max(y0, -1.0)));
+    return r.intersected(rect());
+}
+
+void VOK_KelView::drawPlot(QPainter& p, const QRectF& exposed)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -58,7 +85,7 @@ void VOK_KelView::drawPlot(QPainter& p)
         return;
     }
     const QRectF V = visibleRect();
-    drawDots(p, V);
+    drawDots(p, V, exposed);
     drawWhiteOverlay(p, V, top);
     drawSizeForNearestInBottomLeftCorner(p, V, top);
     drawMouseLocationPointer(p, V, top);
@@ -118,7 +145,7 @@ void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotR
     p.restore();
 }
 
-void VOK_KelView::drawDots(QPainter& p, const QRectF& V)
+void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& exposed)
 {
     const VOK_FileList& files = m_dataSource->objects();
     const std::size_t n = files.size();
@@ -140,7 +167,12 @@ void VOK_KelView::drawDots(QPainter& p, const QRectF& V)
                                  2.0 +
                              2.0;
     const double reach = std::max(radius + 1.0, labelHalf);
-    const double low = V.y() - reach, high = V.y() + V.height() + reach;
+    double low = V.y() - reach, high = V.y() + V.height() + reach;
+    if (!exposed.isEmpty()) {
+        // Only rows that reach the exposed part: its plot heights, widened by the reach.
+        low = std::max(low, top - exposed.bottom() - reach);
+        high = std::min(high, top - exposed.top() + reach);
+    }
 
     m_paintRows.clear();
     const std::vector<std::uint32_t>& order = m_dataSource->nameOrder();
