@@ -356,6 +356,14 @@ Ohne Bildschirm:
         <source>The system&apos;s limit of watched folders (fs.inotify.max_user_watches) was reached: changes in some folders show only after a reload</source>
         <translation>Die Systemgrenze für beobachtete Ordner (fs.inotify.max_user_watches) ist erreicht: Änderungen in einigen Ordnern erscheinen erst nach einem Neuladen</translation>
     </message>
+    <message>
+        <source>Show Them</source>
+        <translation>Zeigen</translation>
+    </message>
+    <message>
+        <source>Lists the entries that this window&apos;s display settings leave out</source>
+        <translation>Führt die Einträge auf, die die Anzeigeeinstellungen dieses Fensters weglassen</translation>
+    </message>
 </context>
 <context>
     <name>Preferences</name>
@@ -563,6 +571,38 @@ Ohne Bildschirm:
         <source>L&amp;ive Updates</source>
         <translation>&amp;Live-Aktualisierungen</translation>
     </message>
+    <message>
+        <source>&amp;Export List…</source>
+        <translation>Liste &amp;exportieren …</translation>
+    </message>
+    <message>
+        <source>Export &amp;Plot…</source>
+        <translation>&amp;Diagramm exportieren …</translation>
+    </message>
+    <message>
+        <source>Export List</source>
+        <translation>Liste exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Export Plot</source>
+        <translation>Diagramm exportieren</translation>
+    </message>
+    <message>
+        <source>PNG images (*.png);;SVG drawings (*.svg)</source>
+        <translation>PNG-Bilder (*.png);;SVG-Zeichnungen (*.svg)</translation>
+    </message>
+    <message>
+        <source>%1 could not be written.</source>
+        <translation>%1 konnte nicht geschrieben werden.</translation>
+    </message>
 </context>
 <context>
     <name>VOK_FileInfoController</name>
@@ -664,14 +704,6 @@ Ohne Bildschirm:
         <translation>Kann nicht gelesen werden</translation>
     </message>
     <message>
-        <source>1 folder below could not be read</source>
-        <translation>1 Ordner darunter konnte nicht gelesen werden</translation>
-    </message>
-    <message>
-        <source>%1 folders below could not be read</source>
-        <translation>%1 Ordner darunter konnten nicht gelesen werden</translation>
-    </message>
-    <message>
         <source>Open %1 Entries?</source>
         <translation>%1 Einträge öffnen?</translation>
     </message>
@@ -690,6 +722,30 @@ Ohne Bildschirm:
     <message>
         <source>%1 objects</source>
         <translation>%1 Objekte</translation>
+    </message>
+    <message>
+        <source>1 folder</source>
+        <translation>1 Ordner</translation>
+    </message>
+    <message>
+        <source>%1 folders</source>
+        <translation>%1 Ordner</translation>
+    </message>
+    <message>
+        <source>1 hidden entry</source>
+        <translation>1 versteckter Eintrag</translation>
+    </message>
+    <message>
+        <source>%1 hidden entries</source>
+        <translation>%1 versteckte Einträge</translation>
+    </message>
+    <message>
+        <source>%1 and %2 not shown</source>
+        <translation>%1 und %2 nicht gezeigt</translation>
+    </message>
+    <message>
+        <source>%1 not shown</source>
+        <translation>%1 nicht gezeigt</translation>
     </message>
 </context>
 <context>
