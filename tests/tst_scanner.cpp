@@ -557,21 +557,31 @@ private Q_SLOTS:
         for (const char* threads : {"1", "8"}) {
             qputenv("NERID_SCAN_THREADS", threads);
             const int before = openDescriptors();
-            std::atomic<bool> cancel{false};
-            std::atomic<qint64> progress{0};
-            std::thread canceller([&] {
-                while (progress.load() < 1000)
-                    std::this_thread::yield();
-                cancel.store(true);
-            });
-            const VOK_ScanResult r =
-                VOK_DataRepresentation::scan(root, {true, true, true}, &progress, &cancel);
-            canceller.join();
-            QVERIFY(r.cancelled);
-            const QStringList got = relativePaths(r);
-            QVERIFY(got.size() >= 1000 && got.size() < all.size());
-            QCOMPARE(got, all.mid(0, got.size()));
-            QCOMPARE(openDescriptors(), before);
+            // The canceller may come too late on a busy machine: then the walk is whole, and
+            // it tries again.
+            bool stopped = false;
+            for (int attempt = 0; attempt < 20 && !stopped; ++attempt) {
+                std::atomic<bool> cancel{false};
+                std::atomic<qint64> progress{0};
+                std::thread canceller([&] {
+                    while (progress.load() < 1000)
+                        std::this_thread::yield();
+                    cancel.store(true);
+                });
+                const VOK_ScanResult r =
+                    VOK_DataRepresentation::scan(root, {true, true, true}, &progress, &cancel);
+                canceller.join();
+                const QStringList got = relativePaths(r);
+                stopped = r.cancelled;
+                if (stopped) {
+                    QVERIFY(got.size() >= 1000 && got.size() < all.size());
+                    QCOMPARE(got, all.mid(0, got.size()));
+                } else {
+                    QCOMPARE(got, all);
+                }
+                QCOMPARE(openDescriptors(), before);
+            }
+            QVERIFY(stopped);
         }
         qunsetenv("NERID_SCAN_THREADS");
     }
