@@ -3,6 +3,7 @@
 #include "Version.h"
 #include "app/CommandLine.h"
 #include "app/Export.h"
+#include "app/OpenPanel.h"
 #include "app/VOK_PreferenceController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
@@ -17,7 +18,6 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -463,11 +463,9 @@ void VOK_DocumentController::openDocument()
 {
     VOK_NeridController* doc = currentDocument();
     QWidget* parent = doc ? doc->window() : nullptr;
-    auto* dialog = new QFileDialog(parent, tr("Open Folder"));
+    auto* dialog = new OpenPanel(parent);
     dialog->setObjectName(QStringLiteral("openPanel"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // Start where the document is, or at home: the working folder of a desktop start says
     // nothing.
     QString start = doc && !doc->dir().isEmpty() ? doc->dir() : QDir::homePath();

@@ -64,7 +64,8 @@ public:
     VOK_NeridController* currentDocument() const;
     const std::vector<VOK_NeridController*>& documents() const { return m_documents; }
 
-    // File > Open: a window-modal folder dialog on the current document's window.
+    // File > Open: a window-modal folder dialog on the current document's window, in which a
+    // plain file can be chosen too.
     void openDocument();
     // Its end: logs "-> did end"; with returnCode 1 (accepted), notes path as recent and loads
     // it on a worker into doc (the document the dialog was shown for), or the current document.

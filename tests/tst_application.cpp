@@ -3,6 +3,7 @@
 
 #include "Version.h"
 #include "app/CommandLine.h"
+#include "app/OpenPanel.h"
 #include "app/VOK_DocumentController.h"
 #include "app/VOK_PreferenceController.h"
 #include "document/VOK_NeridController.h"
@@ -19,12 +20,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -436,6 +439,35 @@ private Q_SLOTS:
         QCOMPARE(doc->objects().size(), std::size_t(2));
         QCOMPARE(doc->window()->windowTitle(), QStringLiteral("two"));
         QCOMPARE(RecentDocuments::shared().paths(), QStringList{m_two});
+    }
+
+    // A plain file selected in the folder dialog keeps Choose enabled and loads as an empty plot
+    // titled after it.
+    void openPanelTakesPlainFile()
+    {
+        const QString file = NeridTest::makeFile(m_tmp.path(), QStringLiteral("plain.txt"));
+        VOK_NeridController* doc = m_controller->currentDocument();
+        m_controller->action(VOK_DocumentController::Open)->trigger();
+        auto* panel = qobject_cast<OpenPanel*>(::openPanel(doc->window()));
+        QVERIFY(panel);
+        QPushButton* choose = panel->chooseButton();
+        QVERIFY(choose);
+        auto* model = panel->findChild<QFileSystemModel*>();
+        QVERIFY(model);
+        // The dialog's model reads the folder on a thread of its own and checks the button again
+        // when it has.
+        QSignalSpy loaded(model, &QFileSystemModel::directoryLoaded);
+        panel->setDirectory(m_tmp.path());
+        panel->selectFile(file);
+        QVERIFY(choose->isEnabled());
+        QVERIFY(loaded.wait(5000));
+        QTRY_VERIFY(choose->isEnabled());
+        QTest::mouseClick(choose, Qt::LeftButton);
+        QVERIFY(waitForLoad(doc));
+        QCOMPARE(doc->dir(), file);
+        QVERIFY(doc->objects().empty());
+        QCOMPARE(doc->window()->windowTitle(), QStringLiteral("plain.txt"));
+        QCOMPARE(RecentDocuments::shared().paths(), QStringList{file});
     }
 
     // Open Recent in every window's menu bar loads into the current document.
