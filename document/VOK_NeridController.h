@@ -229,7 +229,12 @@ public:
     // Asked before openFiles or showInFileManager acts on more than OpenWithoutAsking entries; true
     // goes ahead. By default a window-modal question on the document window; tests replace it.
     static constexpr int OpenWithoutAsking = 12;
-    using OpenConfirmation = std::function<bool(QWidget* window, int count)>;
+    enum class ManyEntries
+    {
+        Open,
+        ShowInFileManager
+    };
+    using OpenConfirmation = std::function<bool(QWidget* window, int count, ManyEntries command)>;
     static void setOpenConfirmation(OpenConfirmation confirm);
     VOK_DisplaySettingsController* displaySettingsController() const
     {

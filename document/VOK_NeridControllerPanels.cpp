@@ -18,17 +18,30 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
-bool askBeforeOpening(QWidget* window, int count)
+bool askBeforeOpening(QWidget* window, int count, VOK_NeridController::ManyEntries command)
 {
-    const auto answer = QMessageBox::question(
-        window, VOK_NeridController::tr("Open %1 Entries?").arg(count),
-        VOK_NeridController::tr("Each of the %1 selected entries opens in its own application.")
-            .arg(count),
-        QMessageBox::Open | QMessageBox::Cancel, QMessageBox::Cancel);
-    return answer == QMessageBox::Open;
+    // The question on top, the count on the button that goes ahead, the consequence below.
+    const bool show = command == VOK_NeridController::ManyEntries::ShowInFileManager;
+    QMessageBox box(window);
+    box.setIcon(QMessageBox::Question);
+    box.setWindowTitle(show ? VOK_NeridController::tr("Show in File Manager")
+                            : VOK_NeridController::tr("Open Entries"));
+    box.setText(show ? VOK_NeridController::tr("Show %1 entries in the file manager?").arg(count)
+                     : VOK_NeridController::tr("Open %1 entries?").arg(count));
+    box.setInformativeText(
+        show ? VOK_NeridController::tr("Where no file manager answers, each folder that holds "
+                                       "them opens in a window of its own.")
+             : VOK_NeridController::tr("Each entry opens in its own application."));
+    QPushButton* go = box.addButton(show ? VOK_NeridController::tr("Show %1").arg(count)
+                                         : VOK_NeridController::tr("Open %1").arg(count),
+                                    QMessageBox::AcceptRole);
+    box.setDefaultButton(box.addButton(QMessageBox::Cancel));
+    box.exec();
+    return box.clickedButton() == go;
 }
 
 VOK_NeridController::OpenConfirmation& openConfirmation()
@@ -121,7 +134,7 @@ void VOK_NeridController::openFiles()
     const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
     // Select All and a double click would otherwise start one application per entry.
     if (selected.size() > std::size_t(OpenWithoutAsking) &&
-        !openConfirmation()(m_window, int(selected.size())))
+        !openConfirmation()(m_window, int(selected.size()), ManyEntries::Open))
         return;
     // A named pipe, a socket or a device would block or never end the application given it.
     QString refusedName, refusedReason;
@@ -163,7 +176,7 @@ void VOK_NeridController::showInFileManager()
     const VOK_FileList selected = VOK_DragDrop::selectedRecords(m_fileArray);
     // Without a file manager on the bus, each containing folder opens on its own.
     if (selected.size() > std::size_t(OpenWithoutAsking) &&
-        !openConfirmation()(m_window, int(selected.size())))
+        !openConfirmation()(m_window, int(selected.size()), ManyEntries::ShowInFileManager))
         return;
     QList<QByteArray> paths;
     paths.reserve(qsizetype(selected.size()));

@@ -467,11 +467,14 @@ private Q_SLOTS:
             doc.objects().push_back(
                 record(QStringLiteral("/w/f%1.txt").arg(i).toUtf8(), i < selected));
         int questions = 0, opens = 0, askedCount = 0;
-        VOK_NeridController::setOpenConfirmation([&](QWidget*, int count) {
-            ++questions;
-            askedCount = count;
-            return answer;
-        });
+        auto askedFor = VOK_NeridController::ManyEntries::Open;
+        VOK_NeridController::setOpenConfirmation(
+            [&](QWidget*, int count, VOK_NeridController::ManyEntries command) {
+                ++questions;
+                askedCount = count;
+                askedFor = command;
+                return answer;
+            });
         Workspace::setOpener([&](const QUrl&, bool) { return ++opens > 0; });
         Workspace::setRevealer([&](const QList<QUrl>& urls) {
             opens += int(urls.size());
@@ -482,8 +485,11 @@ private Q_SLOTS:
         else
             doc.openFiles();
         QCOMPARE(questions, asked);
-        if (asked)
+        if (asked) {
             QCOMPARE(askedCount, selected);
+            QCOMPARE(askedFor, reveal ? VOK_NeridController::ManyEntries::ShowInFileManager
+                                      : VOK_NeridController::ManyEntries::Open);
+        }
         QCOMPARE(opens, opened);
         doc.objects().clear();
     }
