@@ -147,6 +147,10 @@ void VOK_DocumentController::makeActions()
         {Reload, QT_TR_NOOP("&Reload"), QKeySequence::Refresh, "view-refresh",
          &VOK_DocumentController::reload},
         {LiveUpdates, QT_TR_NOOP("L&ive Updates"), QKeySequence(), nullptr, nullptr},
+        {ZoomIn, QT_TR_NOOP("Zoom &In"), QKeySequence::ZoomIn, "zoom-in",
+         &VOK_DocumentController::zoomIn},
+        {ZoomOut, QT_TR_NOOP("Zoom &Out"), QKeySequence::ZoomOut, "zoom-out",
+         &VOK_DocumentController::zoomOut},
         {FitLabels, QT_TR_NOOP("&Fit Labels to Window"), QKeySequence(Qt::CTRL | Qt::Key_0),
          "zoom-fit-best", &VOK_DocumentController::fitLabels},
         {Lock, QT_TR_NOOP("&Lock Dots"), QKeySequence(Qt::CTRL | Qt::Key_K), nullptr,
@@ -179,6 +183,9 @@ void VOK_DocumentController::makeActions()
         if (VOK_NeridController* doc = currentDocument())
             doc->window()->setWindowState(doc->window()->windowState() ^ Qt::WindowFullScreen);
     });
+    // Ctrl+= as well, for keyboards where + needs Shift.
+    m_actions[ZoomIn]->setShortcuts(
+        {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     m_actions[Quit]->setMenuRole(QAction::QuitRole);
     m_actions[Preferences]->setMenuRole(QAction::PreferencesRole);
     m_actions[About]->setMenuRole(QAction::AboutRole);
@@ -356,6 +363,8 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     view->addAction(m_actions[Reload]);
     view->addAction(m_actions[LiveUpdates]);
     view->addSeparator();
+    view->addAction(m_actions[ZoomIn]);
+    view->addAction(m_actions[ZoomOut]);
     view->addAction(m_actions[FitLabels]);
     view->addAction(m_actions[Lock]);
     view->addSeparator();
@@ -588,6 +597,8 @@ NERID_FORWARD(showViewPreferenceDrawer, showViewInfo)
 NERID_FORWARD(showDisplayPreferencePanel, showDisplaySettings)
 NERID_FORWARD(findInDocument, focusSearchField)
 NERID_FORWARD(fitLabels, fitFontSizeToBounds)
+NERID_FORWARD(zoomIn, zoomIn)
+NERID_FORWARD(zoomOut, zoomOut)
 NERID_FORWARD(toggleLock, toggleLock)
 
 #undef NERID_FORWARD

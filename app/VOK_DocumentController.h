@@ -44,6 +44,8 @@ public:
         LiveUpdates,
         ShowFileInfo,
         DisplaySettings,
+        ZoomIn,
+        ZoomOut,
         FitLabels,
         Lock,
         FullScreen,
@@ -101,6 +103,9 @@ public:
     void showDisplayPreferencePanel();
     void findInDocument();
     void fitLabels();
+    // View > Zoom In and Zoom Out: one page step of the current document's height slider.
+    void zoomIn();
+    void zoomOut();
     void toggleLock();
     // View > Reload: the current document's folder again, with its options, on a worker.
     void reload();

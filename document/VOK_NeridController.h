@@ -141,6 +141,9 @@ public:
     void setFixedPressureValue();
     // The vertical zoom with a factor; keeps the scroll position, ends at the top.
     void zoomYProcess(float factor);
+    // One page step of the height slider up or down, as its own action (zoomY).
+    void zoomIn() { stepHeightSlider(1); }
+    void zoomOut() { stepHeightSlider(-1); }
     void keepScrollPosition();
     void restoreScrollPosition();
     void topScrollPosition();
@@ -371,6 +374,7 @@ private:
     void updateShownField();
 
     // --- Layout (private) ---
+    void stepHeightSlider(int direction);
     void sortByName();
     // The list the name order was made for, record by record: an unchanged list is not
     // sorted again.

@@ -6,6 +6,8 @@
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
 
+#include <QSlider>
+
 void VOK_NeridController::zoomY(float value)
 {
     Log::log("zoom factor: %f", double(value));
@@ -29,6 +31,15 @@ void VOK_NeridController::zoomYProcess(float factor)
     if (m_kelView)
         m_kelView->update();
     topScrollPosition();
+}
+
+void VOK_NeridController::stepHeightSlider(int direction)
+{
+    if (!m_heightSlider)
+        return;
+    // The slider's own step: it stays within its range and sends its action.
+    m_heightSlider->triggerAction(direction > 0 ? QAbstractSlider::SliderPageStepAdd
+                                                : QAbstractSlider::SliderPageStepSub);
 }
 
 void VOK_NeridController::keepScrollPosition()

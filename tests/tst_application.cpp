@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -610,6 +611,35 @@ private Q_SLOTS:
         deselect->trigger();
         QVERIFY(!doc->objects()[0]->selected() && !doc->objects()[1]->selected());
         QVERIFY(deselect->isEnabled());
+    }
+
+    // View > Zoom In and Zoom Out step the height slider, which zooms as when dragged; Fit
+    // Labels keeps Ctrl+0.
+    void zoomKeys()
+    {
+        QAction* in = m_controller->action(VOK_DocumentController::ZoomIn);
+        QAction* out = m_controller->action(VOK_DocumentController::ZoomOut);
+        QVERIFY(in->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
+        QVERIFY(in->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)));
+        QCOMPARE(out->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Minus));
+        QCOMPARE(m_controller->action(VOK_DocumentController::FitLabels)->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_0));
+        VOK_NeridController* doc = m_controller->currentDocument();
+        auto* slider = doc->window()->findChild<QSlider*>(QStringLiteral("heightSlider"));
+        QVERIFY(slider);
+        const int start = slider->value();
+        Log::Capture log;
+        in->trigger();
+        QCOMPARE(slider->value(), start + slider->pageStep());
+        QCOMPARE(doc->fontFactor(), float(start + slider->pageStep()) / 100.0f);
+        QCOMPARE(log.lines().count(
+                     QStringLiteral("zoom factor: %1").arg(double(doc->fontFactor()), 0, 'f', 6)),
+                 1);
+        out->trigger();
+        QCOMPARE(slider->value(), start);
+        slider->setValue(slider->maximum());
+        in->trigger();
+        QCOMPARE(slider->value(), slider->maximum());
     }
 
     void menus()
