@@ -19,6 +19,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,6 +120,10 @@ void VOK_DocumentController::makeActions()
          &VOK_DocumentController::exportList},
         {ExportPlot, QT_TR_NOOP("Export &Plot\u2026"), QKeySequence(), nullptr,
          &VOK_DocumentController::exportPlot},
+        {OpenSelection, QT_TR_NOOP("Open &Selected Entries"), QKeySequence(), "document-open",
+         &VOK_DocumentController::openSelection},
+        {ShowInFileManager, QT_TR_NOOP("Show in &File Manager"), QKeySequence(),
+         "system-file-manager", &VOK_DocumentController::showInFileManager},
         {CloseWindow, QT_TR_NOOP("&Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
          "window-close", &VOK_DocumentController::closeWindow},
         {Quit, QT_TR_NOOP("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), "application-exit",
@@ -207,6 +212,12 @@ void VOK_DocumentController::updateActions()
     // The one action shows the state of the document in front.
     m_actions[LiveUpdates]->setEnabled(doc != nullptr);
     m_actions[LiveUpdates]->setChecked(!doc || doc->liveUpdates());
+    const bool selection = doc && doc->hasSelection();
+    m_actions[OpenSelection]->setEnabled(selection);
+    m_actions[ShowInFileManager]->setEnabled(selection);
+    // Copy of a field's text, as the document's copy() does it from the menu.
+    const auto* field = qobject_cast<const QLineEdit*>(QApplication::focusWidget());
+    m_actions[Copy]->setEnabled(selection || (field && field->hasSelectedText()));
 }
 
 QDockWidget* VOK_DocumentController::viewOptionsOf(const QMainWindow* window)
@@ -324,6 +335,7 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     QMenuBar* bar = window->menuBar();
 
     QMenu* file = bar->addMenu(tr("&File"));
+    connect(file, &QMenu::aboutToShow, this, &VOK_DocumentController::updateActions);
     file->addAction(m_actions[NewWindow]);
     file->addAction(m_actions[Open]);
     QMenu* recent =
@@ -341,10 +353,15 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     file->addAction(m_actions[ExportList]);
     file->addAction(m_actions[ExportPlot]);
     file->addSeparator();
+    file->addAction(m_actions[OpenSelection]);
+    file->addAction(m_actions[ShowInFileManager]);
+    file->addSeparator();
     file->addAction(m_actions[CloseWindow]);
     file->addAction(m_actions[Quit]);
 
     QMenu* edit = bar->addMenu(tr("&Edit"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    connect(edit, &QMenu::aboutToShow, this, &VOK_DocumentController::updateActions);
     edit->addAction(m_actions[Copy]);
     edit->addAction(m_actions[SelectAll]);
     edit->addAction(m_actions[DeselectAll]);
@@ -386,6 +403,8 @@ VOK_NeridController* VOK_DocumentController::newDocument()
     // A folder is set as its load starts (or waits behind a running one, ending in a load).
     connect(doc, &VOK_NeridController::loadStarted, this, &VOK_DocumentController::updateActions);
     connect(doc, &VOK_NeridController::loadFinished, this, &VOK_DocumentController::updateActions);
+    connect(doc, &VOK_NeridController::selectionChanged, this,
+            &VOK_DocumentController::updateActions);
     placeWindow(window, front ? front->window() : nullptr);
     if (QDockWidget* drawer = viewOptionsOf(window))
         connect(drawer, &QDockWidget::visibilityChanged, this,
@@ -589,6 +608,8 @@ void VOK_DocumentController::showPreferencePanel()
     }
 
 NERID_FORWARD(copy, copy)
+NERID_FORWARD(openSelection, openFiles)
+NERID_FORWARD(showInFileManager, showInFileManager)
 NERID_FORWARD(selectAll, selectAll)
 NERID_FORWARD(filterBySelection, filterBySelection)
 NERID_FORWARD(resetSelectionFilter, resetSelectionFilter)

@@ -30,6 +30,8 @@ public:
         Open,
         ExportList,
         ExportPlot,
+        OpenSelection,
+        ShowInFileManager,
         CloseWindow,
         Quit,
         Copy,
@@ -91,8 +93,12 @@ public:
     void showPreferencePanel();
     VOK_PreferenceController* preferenceController() const { return m_preferenceController.get(); }
 
-    // Forwarded to the current document; nothing without one.
+    // Forwarded to the current document; nothing without one. Copy, Open Selected Entries and
+    // Show in File Manager are enabled only while something is selected (or, for Copy, while
+    // a field has selected text).
     void copy();
+    void openSelection();
+    void showInFileManager();
     void selectAll();
     // Edit > Deselect All: clears the current document's selection and redraws its plot.
     void deselectAll();

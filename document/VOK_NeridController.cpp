@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleValidator>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QIcon>
@@ -160,6 +161,8 @@ void VOK_NeridController::makeWindowControllers()
     m_scrollView->setWidget(m_kelView);
     m_kelView->setDataSource(this);
     makeLiveWatcher();
+    // A click and the context menu change selection flags in the plot itself.
+    m_kelView->installEventFilter(this);
     m_progressTimer = new QTimer(window);
     m_progressTimer->setInterval(100);
     connect(m_progressTimer, &QTimer::timeout, this, &VOK_NeridController::showProgress);
@@ -280,15 +283,21 @@ void VOK_NeridController::connectControls()
         if (!m_searchField->isModified() || m_searchField->text().isEmpty())
             searchTimer->start();
     });
-    connect(searchTimer, &QTimer::timeout, this, [this] {
-        noteRecentSearch(m_searchField->text());
-        searchFilterString(m_searchField->text());
-    });
+    connect(searchTimer, &QTimer::timeout, this, &VOK_NeridController::searchFieldDidSend);
     connect(m_searchField, &QLineEdit::returnPressed, this, [this, searchTimer] {
         searchTimer->stop();
-        noteRecentSearch(m_searchField->text());
-        searchFilterString(m_searchField->text());
+        searchFieldDidSend();
     });
+}
+
+bool VOK_NeridController::eventFilter(QObject* watched, QEvent* event)
+{
+    // After the plot has handled the event.
+    if (watched == m_kelView &&
+        (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::ContextMenu))
+        QMetaObject::invokeMethod(this, &VOK_NeridController::selectionDidChange,
+                                  Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
 }
 
 void VOK_NeridController::installSearchMenu()

@@ -122,6 +122,9 @@ Q_SIGNALS:
     void liveUpdated();
     // A search that ran beside the main thread is shown (or was overtaken by a later one).
     void searchFinished();
+    // The selection or the records shown may have changed (commands that act on the selection
+    // may now act, or no longer); main thread.
+    void selectionChanged();
 
 public:
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
@@ -203,6 +206,10 @@ public:
     // coordinates, left and lower edges inside, right and upper edges outside). No layout, no
     // redraw: the caller redraws.
     void selectionByRect(const QRectF& rect) override;
+    // A record of objects() is selected.
+    bool hasSelection() const;
+    // Selection flags were changed outside the document's commands (the plot's clicks).
+    void selectionDidChange();
     // The selection filter is on: objects() holds only selected records.
     bool selectionFilter() const override { return m_selectionFilter; }
     // The name filter's text: the search field's, or the last one filtered by without a window.
@@ -345,6 +352,7 @@ private:
     void windowControllerDidLoadNib();
     void connectControls();
     void installSearchMenu();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void noteRecentSearch(const QString& text);
     void beginLoad();
     // The start that both kinds of load share: false when nothing is to be read now (no
@@ -401,6 +409,14 @@ private:
     bool m_pendingSelection = false;
     QString m_searchText; // the text last filtered by, for a document without a window
     QString m_notice;
+    // The search field sends its text; filters unless that would change nothing.
+    void searchFieldDidSend();
+    // What objects() was last filtered by; m_filtered is false once a load replaced it.
+    bool m_filtered = false;
+    QString m_filteredText;
+    bool m_filteredBySelection = false;
+    quint64 m_filteredSelectionGeneration = 0;
+    quint64 m_selectionGeneration = 0; // counts changes of selection flags
 
     // --- Panels (private) ---
 

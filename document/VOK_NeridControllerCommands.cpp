@@ -14,16 +14,30 @@
 
 #include <algorithm>
 
+bool VOK_NeridController::hasSelection() const
+{
+    return std::any_of(m_fileArray.begin(), m_fileArray.end(),
+                       [](const VOK_FilePtr& f) { return f->selected(); });
+}
+
+void VOK_NeridController::selectionDidChange()
+{
+    ++m_selectionGeneration;
+    Q_EMIT selectionChanged();
+}
+
 void VOK_NeridController::resetSelection()
 {
     for (const VOK_FilePtr& f : m_fileArray)
         f->setSelected(0);
+    selectionDidChange();
 }
 
 void VOK_NeridController::selectAll()
 {
     for (const VOK_FilePtr& f : m_fileArray)
         f->setSelected(1);
+    selectionDidChange();
     setDrawingParameters();
     if (m_kelView)
         m_kelView->update();
@@ -39,6 +53,7 @@ void VOK_NeridController::selectionByRect(const QRectF& rect)
         if (x >= minX && x < maxX && y >= minY && y < maxY)
             f->setSelected(1);
     }
+    selectionDidChange();
 }
 
 void VOK_NeridController::filterBySelection()
@@ -94,6 +109,11 @@ struct VOK_NeridController::SearchJob
 
 void VOK_NeridController::applyFilter(const QString& text, bool selection)
 {
+    // What the list is filtered by once this request (the latest) is shown.
+    m_filtered = true;
+    m_filteredText = text;
+    m_filteredBySelection = selection;
+    m_filteredSelectionGeneration = m_selectionGeneration;
     if (m_searchJob) {
         m_searchJob->overtaken = true;
         m_searchPending = false;
@@ -166,6 +186,19 @@ void VOK_NeridController::showFiltered()
     if (m_kelView)
         m_kelView->update();
     updateShownField();
+    Q_EMIT selectionChanged();
+}
+
+void VOK_NeridController::searchFieldDidSend()
+{
+    const QString text = m_searchField->text();
+    noteRecentSearch(text);
+    // Return after the typing pause has filtered: the same list again, and its log lines twice.
+    // With the selection filter on, a changed selection is a change.
+    if (m_filtered && text == m_filteredText && m_filteredBySelection == m_selectionFilter &&
+        (!m_selectionFilter || m_filteredSelectionGeneration == m_selectionGeneration))
+        return;
+    searchFilterString(text);
 }
 
 void VOK_NeridController::updateShownField()

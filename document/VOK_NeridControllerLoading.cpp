@@ -185,6 +185,7 @@ void VOK_NeridController::beginLoad()
     if (m_liveWatcher)
         m_liveWatcher->stop();
     m_fileArray.clear();
+    m_filtered = false;
     if (m_objectsField)
         m_objectsField->hide();
     if (m_loadProblemField) {
@@ -224,6 +225,7 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
         m_dataRepresentation->adopt(std::move(*result));
     // Records are shared with the scanner's list, never copied.
     m_fileArray = m_dataRepresentation->fileArray();
+    m_filtered = false;
     setDrawingParameters();
     // The info panel leaves the previous folder's entry for the new list's first.
     updateInfoPanel(0);

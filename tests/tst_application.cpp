@@ -13,6 +13,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
+#include "view/VOK_KelView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -640,6 +642,53 @@ private Q_SLOTS:
         slider->setValue(slider->maximum());
         in->trigger();
         QCOMPARE(slider->value(), slider->maximum());
+    }
+
+    // Copy, Open Selected Entries and Show in File Manager are enabled while the plot shows a
+    // selected entry, whichever way it was selected; Copy also for a field's selected text.
+    void selectionCommandsEnabled()
+    {
+        VOK_NeridController* doc = m_controller->currentDocument();
+        QVERIFY(m_controller->openFile(m_two));
+        QVERIFY(waitForLoad(doc));
+        const QList<QAction*> commands = {
+            m_controller->action(VOK_DocumentController::Copy),
+            m_controller->action(VOK_DocumentController::OpenSelection),
+            m_controller->action(VOK_DocumentController::ShowInFileManager)};
+        const auto enabled = [&commands] {
+            int n = 0;
+            for (QAction* a : commands)
+                n += a->isEnabled() ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(enabled(), 0);
+        m_controller->action(VOK_DocumentController::SelectAll)->trigger();
+        QCOMPARE(enabled(), 3);
+        m_controller->action(VOK_DocumentController::DeselectAll)->trigger();
+        QCOMPARE(enabled(), 0);
+
+        // A click on the dot marked nearest.
+        VOK_KelView* plot = doc->kelView();
+        doc->objects()[1]->setNearest(true);
+        QTest::mouseClick(plot, Qt::LeftButton, {}, plot->rect().center());
+        QVERIFY(doc->objects()[1]->selected());
+        QTRY_COMPARE(enabled(), 3);
+        // A filter that hides the selected entry.
+        auto* search = doc->window()->findChild<QLineEdit*>(QStringLiteral("searchField"));
+        search->setText(doc->objects()[0]->name());
+        doc->searchFilterString(search->text());
+        QCOMPARE(doc->objects().size(), std::size_t(1));
+        QCOMPARE(enabled(), 0);
+
+        QApplication::setActiveWindow(doc->window());
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        search->selectAll();
+        auto* edit = doc->window()->menuBar()->findChild<QMenu*>(QStringLiteral("editMenu"));
+        QVERIFY(edit);
+        Q_EMIT edit->aboutToShow();
+        QVERIFY(commands[0]->isEnabled());
+        QVERIFY(!commands[1]->isEnabled());
     }
 
     void menus()

@@ -209,6 +209,43 @@ private Q_SLOTS:
                                        QStringLiteral("Clear")}));
     }
 
+    // Return after the typing pause filtered changes nothing and filters nothing again; after a
+    // load, or a changed selection under the selection filter, it does.
+    void returnFiltersOnlyWhatChanged()
+    {
+        Folder f;
+        Log::Capture log;
+        // The filter's own log line.
+        const auto filters = [&log] {
+            return log.lines().filter(QStringLiteral("DataRep. return returnArray")).size();
+        };
+        QTest::keyClicks(f.search, QStringLiteral("png"));
+        QTRY_COMPARE(f.shown(), QStringLiteral("image.png"));
+        QCOMPARE(filters(), 1);
+        QTest::keyClick(f.search, Qt::Key_Return);
+        QTest::keyClick(f.search, Qt::Key_Return);
+        QCOMPARE(filters(), 1);
+
+        f.doc.setupData();
+        QCOMPARE(f.shown(), QStringLiteral("alpha doc1.txt doc2.txt image.png notes.doc zeta"));
+        QTest::keyClick(f.search, Qt::Key_Return);
+        QCOMPARE(f.shown(), QStringLiteral("image.png"));
+
+        f.search->setText(QStringLiteral("doc"));
+        QTest::keyClick(f.search, Qt::Key_Return);
+        f.select({QStringLiteral("doc1.txt"), QStringLiteral("notes.doc")});
+        f.doc.filterBySelection();
+        QCOMPARE(f.shown(), QStringLiteral("doc1.txt notes.doc"));
+        log.clear();
+        QTest::keyClick(f.search, Qt::Key_Return);
+        QCOMPARE(filters(), 0);
+        // The plot's click reports the flags it changed.
+        f.select({QStringLiteral("doc1.txt")});
+        f.doc.selectionDidChange();
+        QTest::keyClick(f.search, Qt::Key_Return);
+        QCOMPARE(f.shown(), QStringLiteral("doc1.txt"));
+    }
+
     void selectionByRect_data()
     {
         QTest::addColumn<QRectF>("rect");
