@@ -62,13 +62,6 @@ QIcon drawnSearchIcon(const QWidget* field)
     return QIcon(pixmap);
 }
 
-// The highlight size in effect, as the field shows it.
-void showHighlightFontSize(QLineEdit* field)
-{
-    if (field)
-        field->setText(field->locale().toString(double(VOK_highlightFontSize), 'g', 6));
-}
-
 } // namespace
 
 VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRepresentation)
@@ -94,7 +87,7 @@ VOK_NeridController::VOK_NeridController() : m_dataRepresentation(new VOK_DataRe
         if (m_kelView)
             m_kelView->update();
         restoreScrollPosition();
-        showHighlightFontSize(m_highlightFontSizeField);
+        showLabelSizes();
     });
     // Queued: the window's layout gives the plot its new size after the notification.
     center.addObserver(this, Notifications::WindowDidResize, [this](const Notification&) {
@@ -219,6 +212,7 @@ void VOK_NeridController::windowControllerDidLoadNib()
     setFixedPressureValue(m_pressurePopUp->currentIndex());
     installSearchMenu();
     m_fontFactor = heightSliderValue();
+    showLabelSizes();
     topScrollPosition();
 
     Log::log("\n");
@@ -253,23 +247,19 @@ void VOK_NeridController::connectControls()
 
     // Label sizes in points; an empty or half-typed field sends nothing. Any number is taken
     // so that one out of range (0, 500) can be turned back to the size in effect.
-    for (QLineEdit* field : {m_highlightFontSizeField, m_displayFontSizeField}) {
-        auto* validator = new QDoubleValidator(-1e9, 1e9, 1, field);
-        validator->setNotation(QDoubleValidator::StandardNotation);
-        field->setValidator(validator);
-    }
-    showHighlightFontSize(m_highlightFontSizeField);
+    auto* validator = new QDoubleValidator(-1e9, 1e9, 1, m_highlightFontSizeField);
+    validator->setNotation(QDoubleValidator::StandardNotation);
+    m_highlightFontSizeField->setValidator(validator);
+    // The other labels follow the highlight size and the height zoom: shown, not typed.
+    m_displayFontSizeField->setReadOnly(true);
+    showLabelSizes();
     connect(m_highlightFontSizeField, &QLineEdit::editingFinished, this, [this] {
         bool ok = false;
         const float size =
             m_highlightFontSizeField->locale().toFloat(m_highlightFontSizeField->text(), &ok);
         if (ok && size >= MinimumHighlightFontSize && size <= MaximumHighlightFontSize)
             setHighlightFontSize(size);
-        showHighlightFontSize(m_highlightFontSizeField);
-    });
-    connect(m_displayFontSizeField, &QLineEdit::editingFinished, this, [this] {
-        setDisplayFontSize(
-            m_displayFontSizeField->locale().toFloat(m_displayFontSizeField->text()));
+        showLabelSizes();
     });
 
     // The search field sends its text when typing pauses and at once on Return; a million

@@ -223,6 +223,8 @@ public:
     // The range that the highlight size field takes, in points.
     static constexpr float MinimumHighlightFontSize = 1.0f;
     static constexpr float MaximumHighlightFontSize = 200.0f;
+    // The View Options fields: the highlight size, and the size the other labels are drawn at.
+    void showLabelSizes();
     // Does nothing: the other labels follow the highlight size and the zoom.
     void setDisplayFontSizeWithSize(float size);
 

@@ -8,6 +8,10 @@
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
 
+#include <QLineEdit>
+#include <QLocale>
+
+#include <algorithm>
 #include <cmath>
 
 float VOK_NeridController::fittingFontSize() const
@@ -28,9 +32,21 @@ float VOK_NeridController::fittingFontSize() const
     return s;
 }
 
+void VOK_NeridController::showLabelSizes()
+{
+    // The sizes in effect: the other labels as drawn, never below 2 points.
+    if (m_highlightFontSizeField)
+        m_highlightFontSizeField->setText(
+            m_highlightFontSizeField->locale().toString(double(VOK_highlightFontSize), 'g', 6));
+    if (m_displayFontSizeField)
+        m_displayFontSizeField->setText(m_displayFontSizeField->locale().toString(
+            double(std::max(2.0f, VOK_highlightFontSize * m_fontFactor)), 'g', 3));
+}
+
 void VOK_NeridController::fitFontSizeToBounds()
 {
     m_fontFactor = fittingFontSize() / VOK_highlightFontSize;
+    showLabelSizes();
     setXandY();
     setHeightSliderValue(m_fontFactor);
     updateDisplay();
@@ -54,6 +70,7 @@ void VOK_NeridController::setHighlightFontSizeWithSize(float size)
         return;
     keepScrollPosition();
     VOK_highlightFontSize = size;
+    showLabelSizes();
     setXandY();
     updateDisplay();
     UserDefaults::setDouble(QStringLiteral("VOK_highlightFontSize"), double(size));

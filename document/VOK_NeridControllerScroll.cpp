@@ -6,6 +6,9 @@
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
 
+#include <QApplication>
+#include <QDockWidget>
+#include <QLineEdit>
 #include <QSlider>
 
 void VOK_NeridController::zoomY(float value)
@@ -18,6 +21,7 @@ void VOK_NeridController::zoomYProcess(float factor)
 {
     keepScrollPosition();
     m_fontFactor = factor;
+    showLabelSizes();
     float s = VOK_highlightFontSize * factor;
     const float fitting = fittingFontSize();
     if (s < fitting) {
@@ -82,5 +86,12 @@ void VOK_NeridController::updateDisplay()
         return;
     m_kelView->scrollPoint(p);
     m_kelView->update();
-    m_kelView->setFocus(Qt::OtherFocusReason);
+    // Keys go to the plot, but not from a field being typed in or a control of View Options
+    // (a label size just typed, Tab through the options).
+    const QWidget* focus = QApplication::focusWidget();
+    const bool keep = focus && focus->window() == m_kelView->window() &&
+                      (qobject_cast<const QLineEdit*>(focus) ||
+                       (m_viewInfoDrawer && m_viewInfoDrawer->isAncestorOf(focus)));
+    if (!keep)
+        m_kelView->setFocus(Qt::OtherFocusReason);
 }

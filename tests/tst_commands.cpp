@@ -400,6 +400,39 @@ private Q_SLOTS:
         QCOMPARE(VOK_highlightFontSize, 1.5f);
     }
 
+    // View Options shows the sizes in effect: "Other labels" the size they are drawn at.
+    // A size typed there keeps the keyboard in the field.
+    void labelSizeFields()
+    {
+        Folder f;
+        auto* highlight =
+            f.doc.window()->findChild<QLineEdit*>(QStringLiteral("highlightFontSizeField"));
+        auto* other = f.doc.window()->findChild<QLineEdit*>(QStringLiteral("displayFontSizeField"));
+        QVERIFY(highlight && other);
+        QVERIFY(other->isReadOnly());
+        QCOMPARE(other->text(), QStringLiteral("12"));
+        f.doc.zoomYProcess(0.25f);
+        QCOMPARE(other->text(), QStringLiteral("3"));
+        f.doc.zoomYProcess(0.1f);
+        QCOMPARE(other->text(), QStringLiteral("2")); // drawn no smaller
+        f.doc.zoomYProcess(1.5f);
+        QCOMPARE(other->text(), QStringLiteral("18"));
+
+        f.doc.showViewInfo();
+        QApplication::setActiveWindow(f.doc.window());
+        highlight->setFocus();
+        QTRY_VERIFY(highlight->hasFocus());
+        highlight->selectAll();
+        QTest::keyClicks(highlight, QStringLiteral("20"));
+        QTest::keyClick(highlight, Qt::Key_Return);
+        QCOMPARE(VOK_highlightFontSize, 20.0f);
+        QCOMPARE(other->text(), QStringLiteral("30"));
+        QVERIFY(highlight->hasFocus());
+        f.doc.fitFontSizeToBounds();
+        QCOMPARE(other->text(), QStringLiteral("20"));
+        QVERIFY(highlight->hasFocus());
+    }
+
     void displayFontSizeAndNames()
     {
         PlotFixture p(600, 400);
