@@ -405,6 +405,7 @@ VOK_NeridController* VOK_DocumentController::newDocument()
     connect(doc, &VOK_NeridController::loadFinished, this, &VOK_DocumentController::updateActions);
     connect(doc, &VOK_NeridController::selectionChanged, this,
             &VOK_DocumentController::updateActions);
+    connect(doc, &VOK_NeridController::liveUpdated, this, &VOK_DocumentController::updateActions);
     placeWindow(window, front ? front->window() : nullptr);
     if (QDockWidget* drawer = viewOptionsOf(window))
         connect(drawer, &QDockWidget::visibilityChanged, this,
