@@ -228,7 +228,7 @@ VOK_FileList VOK_DataRepresentation::fileArrayByNameFilter(const QString& text,
     } else {
         VOK_NameFilter filter(text);
         logTerms(filter);
-        out = pick(m_last.files, nameIndex()->match(filter));
+        out = pick(m_last.files, nameIndex()->matchInParallel(filter));
     }
     return finishFilter(std::move(out), selection);
 }
@@ -301,7 +301,7 @@ VOK_FileList VOK_DataRepresentation::filterArray(const VOK_FileList& list, const
     logTerms(filter);
     VOK_NameIndex index(list);
     index.fold();
-    return pick(list, index.match(filter));
+    return pick(list, index.matchInParallel(filter));
 }
 
 VOK_FileList VOK_DataRepresentation::filterArrayBySelection(const VOK_FileList& list)

@@ -1,6 +1,7 @@
 #include "model/VOK_NameIndex.h"
 
 #include "model/VOK_NameFilter.h"
+#include "platform/WorkerPool.h"
 
 VOK_NameIndex::VOK_NameIndex(const VOK_FileList& list)
 {
@@ -39,10 +40,36 @@ void VOK_NameIndex::fold()
 
 std::vector<std::uint32_t> VOK_NameIndex::match(VOK_NameFilter& filter) const
 {
-    Q_ASSERT(m_folded);
     std::vector<std::uint32_t> kept;
+    matchRange(filter, 0, m_names.size(), kept);
+    return kept;
+}
+
+std::vector<std::uint32_t> VOK_NameIndex::matchInParallel(const VOK_NameFilter& filter) const
+{
+    WorkerPool& pool = WorkerPool::shared();
+    std::vector<std::vector<std::uint32_t>> parts(pool.threads());
+    const std::size_t chunks =
+        pool.parallelFor(m_names.size(), [&](std::size_t from, std::size_t to, std::size_t c) {
+            VOK_NameFilter own = filter;
+            matchRange(own, from, to, parts[c]);
+        });
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < chunks; ++c)
+        total += parts[c].size();
+    std::vector<std::uint32_t> kept;
+    kept.reserve(total);
+    for (std::size_t c = 0; c < chunks; ++c)
+        kept.insert(kept.end(), parts[c].begin(), parts[c].end());
+    return kept;
+}
+
+void VOK_NameIndex::matchRange(VOK_NameFilter& filter, std::size_t from, std::size_t to,
+                               std::vector<std::uint32_t>& kept) const
+{
+    Q_ASSERT(m_folded);
     const char* keys = m_keys.constData();
-    for (std::size_t i = 0; i < m_names.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         const Name& n = m_names[i];
         bool pass;
         if (n.key == Absent) {
@@ -57,5 +84,4 @@ std::vector<std::uint32_t> VOK_NameIndex::match(VOK_NameFilter& filter) const
         if (pass)
             kept.push_back(std::uint32_t(i));
     }
-    return kept;
 }
