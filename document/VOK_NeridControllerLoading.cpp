@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 // Shared by the document and its worker. The worker reads dir and options, set before it
@@ -227,6 +228,10 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     m_fileArray = m_dataRepresentation->fileArray();
     m_filtered = false;
     setDrawingParameters();
+    // The previous list is gone now: its free memory goes back to the system instead of
+    // staying in the malloc arenas (over reloads it did, fragmented).
+    if (result)
+        ::malloc_trim(0);
     // The info panel leaves the previous folder's entry for the new list's first.
     updateInfoPanel(0);
     if (m_progressTimer)
