@@ -6,6 +6,7 @@
 #include "app/OpenPanel.h"
 #include "app/VOK_PreferenceController.h"
 #include "document/VOK_NeridController.h"
+#include "platform/DesktopRecentFiles.h"
 #include "platform/Log.h"
 #include "platform/RecentDocuments.h"
 #include "platform/UserDefaults.h"
@@ -546,6 +547,8 @@ bool VOK_DocumentController::openPath(const QByteArray& path)
         return true;
     if (VOK_NeridController* doc = currentDocument()) {
         doc->setDirBytes(CommandLine::absolutePath(path, QFile::encodeName(QDir::currentPath())));
+        // The desktop's recent files list it; the menu's list keeps to folders chosen in Nerid.
+        DesktopRecentFiles::addFolder(doc->dirBytes());
         doc->setupDataInBackground();
     }
     return true;
@@ -580,6 +583,7 @@ void VOK_DocumentController::openHandedOverPaths(const QList<QByteArray>& paths)
         if (i > 0)
             doc = newDocument();
         doc->setDirBytes(paths[i]);
+        DesktopRecentFiles::addFolder(doc->dirBytes());
         doc->setupDataInBackground();
     }
     QMainWindow* window = doc->window();

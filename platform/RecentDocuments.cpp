@@ -1,5 +1,6 @@
 #include "platform/RecentDocuments.h"
 
+#include "platform/DesktopRecentFiles.h"
 #include "platform/UserDefaults.h"
 
 #include <QAction>
@@ -99,6 +100,7 @@ void RecentDocuments::notePath(const QByteArray& path)
     while (m_paths.size() > maxCount)
         m_paths.removeLast();
     store();
+    DesktopRecentFiles::addFolder(n);
 }
 
 void RecentDocuments::clear()
@@ -113,7 +115,11 @@ void RecentDocuments::store()
     stored.reserve(m_paths.size());
     for (const QByteArray& p : m_paths)
         stored.append(storedForm(p));
-    UserDefaults::setStringList(key, stored);
+    // An empty list is stored as no key at all: QSettings writes an empty one as "@Invalid()".
+    if (stored.isEmpty())
+        UserDefaults::remove(key);
+    else
+        UserDefaults::setStringList(key, stored);
     UserDefaults::sync();
     Q_EMIT changed();
 }

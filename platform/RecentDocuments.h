@@ -28,9 +28,10 @@ public:
     QStringList paths() const;
     const QList<QByteArray>& pathBytes() const { return m_paths; }
     // Puts path (made absolute) first, dropping an older entry of it and the oldest beyond
-    // maxCount. An empty path changes nothing.
+    // maxCount, and adds it to the desktop's recent files. An empty path changes nothing.
     void noteNewRecentDocument(const QString& path);
     void notePath(const QByteArray& path);
+    // Empties the list; the desktop's recent files keep their entries.
     void clear();
     // Reads the stored list again (for a list written by another run).
     void reload();
