@@ -7,6 +7,7 @@
 #include "document/VOK_NeridController.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SingleInstance.h"
+#include "platform/Workspace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
         return CommandLine::Success;
 
     NotificationCenter::defaultCenter().installWindowNotifications();
+    // In the background, so that the answer is there when a folder is first opened from the plot.
+    Workspace::startFolderHandlerQuery();
     int result = 0;
     {
         VOK_DocumentController controller;

@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace Workspace {
 
@@ -25,41 +27,106 @@ Opener& opener()
 }
 
 // Whether the desktop's default application for folders is this program's own desktop entry, so
-// that handing a folder to the default opener would start another Nerid. Asked once per run.
-bool defaultFolderHandlerIsSelf()
+// that handing a folder to the default opener would start another Nerid. Asked once per run, by
+// xdg-mime in the background: it can take seconds, and the window must not wait for it.
+struct FolderHandlerQuery
 {
-    static std::optional<bool> answer;
-    if (answer)
-        return *answer;
-    answer = false;
-    const QString self = QGuiApplication::desktopFileName();
-    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (self.isEmpty() || xdgMime.isEmpty())
-        return false;
-    QProcess query;
-    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
-                          QStringLiteral("inode/directory")});
-    if (!query.waitForFinished(3000)) {
-        query.kill();
-        query.waitForFinished(1000);
-        return false;
+    std::optional<bool> answer;
+    QProcess* process = nullptr;
+    QList<std::function<void(bool)>> waiting;
+};
+
+FolderHandlerQuery& folderHandlerQuery()
+{
+    static FolderHandlerQuery q;
+    return q;
+}
+
+void folderHandlerAnswered(bool self)
+{
+    FolderHandlerQuery& q = folderHandlerQuery();
+    if (q.answer)
+        return;
+    q.answer = self;
+    if (q.process) {
+        q.process->disconnect();
+        q.process->deleteLater();
+        q.process = nullptr;
     }
-    QString handler = QString::fromUtf8(query.readAllStandardOutput()).trimmed();
-    if (handler.endsWith(QLatin1String(".desktop")))
-        handler.chop(8);
-    QString own = self;
-    if (own.endsWith(QLatin1String(".desktop")))
-        own.chop(8);
-    answer = handler == own;
-    return *answer;
+    const QList<std::function<void(bool)>> waiting = std::exchange(q.waiting, {});
+    for (const auto& then : waiting)
+        then(self);
+}
+
+QString withoutDesktopSuffix(QString name)
+{
+    if (name.endsWith(QLatin1String(".desktop")))
+        name.chop(8);
+    return name;
+}
+
+// Calls then with the answer: at once when it is known, else when xdg-mime has answered, failed
+// or taken longer than 3 s (then the answer is no).
+void whenFolderHandlerKnown(std::function<void(bool)> then)
+{
+    FolderHandlerQuery& q = folderHandlerQuery();
+    if (q.answer) {
+        then(*q.answer);
+        return;
+    }
+    q.waiting.append(std::move(then));
+    startFolderHandlerQuery();
 }
 
 bool openFolderWithDefaultOpener(const QUrl& url)
 {
-    if (defaultFolderHandlerIsSelf())
-        return false;
-    return QDesktopServices::openUrl(url);
+    whenFolderHandlerKnown([url](bool self) {
+        if (!self)
+            QDesktopServices::openUrl(url);
+    });
+    return true;
 }
+
+} // namespace
+
+void startFolderHandlerQuery()
+{
+    FolderHandlerQuery& q = folderHandlerQuery();
+    if (q.answer || q.process)
+        return;
+    const QString self = withoutDesktopSuffix(QGuiApplication::desktopFileName());
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (self.isEmpty() || xdgMime.isEmpty()) {
+        folderHandlerAnswered(false);
+        return;
+    }
+    q.process = new QProcess(qApp);
+    QProcess* process = q.process;
+    QObject::connect(process, &QProcess::finished, process, [process, self] {
+        const QString handler = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+        folderHandlerAnswered(withoutDesktopSuffix(handler) == self);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [process](QProcess::ProcessError e) {
+                         if (e == QProcess::FailedToStart)
+                             folderHandlerAnswered(false);
+                         else if (e == QProcess::Timedout || e == QProcess::Crashed)
+                             process->kill();
+                     });
+    QTimer::singleShot(3000, process, [process] {
+        process->kill();
+        folderHandlerAnswered(false);
+    });
+    process->start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                             QStringLiteral("inode/directory")});
+}
+
+std::optional<bool> folderHandlerIsSelf()
+{
+    return folderHandlerQuery().answer;
+}
+
+namespace {
 
 Revealer& revealer()
 {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The desktop's workspace: opening entries with their default applications. Main thread.
 namespace Workspace {
@@ -35,6 +36,14 @@ void setOpener(Opener opener);
 
 // The desktop's own opener, as openFile uses it by default.
 bool desktopOpen(const QUrl& url, bool folder);
+
+// Starts finding out, in the background, whether the desktop's default application for folders is
+// Nerid itself (then a folder is never handed to the default opener, which would start Nerid).
+// Done once per run; the first folder handed to the default opener starts it too, and waits for
+// the answer without blocking the event loop.
+void startFolderHandlerQuery();
+// The answer once it is known.
+std::optional<bool> folderHandlerIsSelf();
 
 // Asks the file manager to show the entries highlighted in their folders; where no file manager
 // answers on the bus, the folders holding them are opened instead. False when nothing was asked.

@@ -572,8 +572,11 @@ private Q_SLOTS:
         list.push_back(record("/srv/some folder", true, true));
         list.push_back(record("/srv/notes.txt", true, false));
         Log::Capture capture;
-        // The folder's request is decided before openFiles returns: nothing is started for it.
         doc.openFiles();
+        // The folder waits for the background check, which says Nerid: nothing is started for it.
+        QTRY_VERIFY_WITH_TIMEOUT(Workspace::folderHandlerIsSelf().has_value(), 10000);
+        QVERIFY(*Workspace::folderHandlerIsSelf());
+        QCoreApplication::processEvents();
         const auto lines = [&] {
             QFile f(log);
             return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
