@@ -4,6 +4,7 @@
 // Usage: scan_floor DIR
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
