@@ -3,6 +3,7 @@
 #include "model/VOK_DataRepresentation.h"
 #include "model/VOK_File.h"
 #include "view/VOK_PlotDataSource.h"
+#include "view/VOK_PlotLayout.h"
 
 #include <QObject>
 #include <QPointF>
@@ -129,8 +130,10 @@ Q_SIGNALS:
 public:
     // --- Layout, dot sizes, vertical zoom and scrolling --------------------------------------
     // The layout: every record's rest and drawn position for the view's current bounds, the
-    // view's height and the horizontal extremes. The flag (the view's bounds changed since it
-    // last drew) changes nothing. Without a view, as for a view 0 wide with no clip view.
+    // view's height and the horizontal extremes. Without a view, as for a view 0 wide with no
+    // clip view. The flag says the view's bounds changed since it last drew: then a layout
+    // that already used these bounds and inputs is not repeated. Afterwards the view's
+    // lastbounds are the bounds the layout used, so its next drawing pass does not lay out.
     void setXandY(bool boundsChanged) override;
     void setXandY() { setXandY(false); }
     // setXandY, then the dot sizes; after every change of the list.
@@ -194,12 +197,14 @@ public:
 
     // The last layout's name order: nameOrder()[i] is the index in objects() of the record at
     // sorted place i. Matches objects() only while its size does (the drawing checks).
-    const std::vector<std::uint32_t>& nameOrder() const override { return m_nameOrder; }
+    const std::vector<std::uint32_t>& nameOrder() const override { return m_layout.nameOrder(); }
     // The largest drawing size that setDotSizeForDrawing wrote (0 for none).
     float maxDrawingSize() const override { return m_maxDrawingSize; }
     // Changes whenever a layout finds a list other than the one before (caches of the view
     // keyed by record check it).
-    quint64 listGeneration() const override { return m_listGeneration; }
+    quint64 listGeneration() const override { return m_layout.listGeneration(); }
+    // The bounds the last layout used (plot coordinates: 0, 0, width, height).
+    QRectF lastLayoutBounds() const { return m_layout.usedBounds(); }
 
     // --- Selection and filter commands, label font sizes --------------------------------------
     // Adds to the selection every record of objects() whose drawn position lies in rect (plot
@@ -385,18 +390,13 @@ private:
 
     // --- Layout (private) ---
     void stepHeightSlider(int direction);
-    void sortByName();
-    // The list the name order was made for, record by record: an unchanged list is not
-    // sorted again.
-    std::vector<const VOK_File*> m_orderedFor;
-    std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in m_fileArray
-    std::vector<std::uint32_t> m_rank;      // index in m_fileArray -> sorted place
+    VOK_PlotLayout::Inputs layoutInputs() const;
+    VOK_PlotLayout m_layout;
     int m_xValueIndex = 0;
     int m_sValueIndex = 0;
     int m_pressureIndex = -1;
     float m_heightSliderValue = 1.0f;
     float m_maxDrawingSize = 0.0f;
-    quint64 m_listGeneration = 0;
 
     // --- Selection, filter and fonts (private) ---
     // filter with the text and the selection flag, lay out, redraw; a name filter that would

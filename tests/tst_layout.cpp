@@ -1,13 +1,9 @@
-// ctest-labels: threads
 #include "tests/PlotFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include "platform/Log.h"
 
 #include <QApplication>
-
-#include <cmath>
-#include <random>
 
 namespace {
 
@@ -106,139 +102,32 @@ private Q_SLOTS:
         QVERIFY(log2.indexOf("height2: 25.000000") >= 0);
     }
 
-    void oneRecord()
+    // A layout records the bounds it used: the drawing pass after it does not lay out again,
+    // nor does a report of the same bounds; new bounds do.
+    void layoutRecordsItsBounds()
     {
         PlotFixture p(600, 400);
-        const VOK_FilePtr f = p.add("only", 5000);
-        p.doc.setXValueIndex(2);
-        p.doc.setXandY();
-        QCOMPARE(p.doc.minXinData(), 5000.0f);
-        QCOMPARE(p.doc.maxXinData(), 5001.0f);
-        QCOMPARE(p.doc.minYinData(), 1.0f);
-        QCOMPARE(p.doc.maxYinData(), 2.0f);
-        QCOMPARE(f->x(), 110.0f);
-        p.doc.setFlipX(true);
-        p.doc.setXandY();
-        QCOMPARE(f->x(), 580.0f);
-    }
-
-    // Sizes that all round to one float of large magnitude leave no range: every dot at t = 0.
-    void oneLargeFloat()
-    {
-        PlotFixture p(600, 400);
-        const qint64 big = qint64(1) << 40;
-        const VOK_FilePtr a = p.add("a", big), b = p.add("b", big + 1);
-        p.doc.setXValueIndex(2);
-        p.doc.setXandY();
-        QCOMPARE(p.doc.maxXinData(), p.doc.minXinData());
-        QCOMPARE(a->x(), 110.0f);
-        QCOMPARE(b->x(), 110.0f);
-    }
-
-    void datesAroundNineteenSeventy_data()
-    {
-        QTest::addColumn<int>("axis");
-        QTest::addColumn<QList<double>>("dates"); // of a, b, c
-        QTest::addColumn<float>("min");
-        QTest::addColumn<float>("max");
-        QTest::addColumn<QList<float>>("x");
-        // One before 1970: spaced from the negative minimum, the latest at the right end.
-        QTest::newRow("one before, created") << 0 << QList<double>{-1000, 4000, 9000} << -1000.0f
-                                             << 9000.0f << QList<float>{110, 345, 580};
-        QTest::newRow("one before, changed") << 1 << QList<double>{-1000, 4000, 9000} << -1000.0f
-                                             << 9000.0f << QList<float>{110, 345, 580};
-        // All before: the maximum stays 0 and the latest stops short of the right end.
-        QTest::newRow("all before") << 0 << QList<double>{-4000, -3000, -2000} << -4000.0f << 0.0f
-                                    << QList<float>{110, 227.5f, 345};
-        // Whole seconds only.
-        QTest::newRow("fractions")
-            << 1 << QList<double>{0.0, 0.75, 4.0} << 0.0f << 4.0f << QList<float>{110, 110, 580};
-    }
-    void datesAroundNineteenSeventy()
-    {
-        QFETCH(int, axis);
-        QFETCH(QList<double>, dates);
-        QFETCH(float, min);
-        QFETCH(float, max);
-        QFETCH(QList<float>, x);
-        PlotFixture p(600, 400);
-        VOK_FileList byName;
-        for (int i = 0; i < 3; ++i)
-            byName.push_back(p.add(QString(QChar('a' + i)), 0, dates[i], dates[i]));
-        p.doc.setXValueIndex(axis);
-        p.doc.setXandY();
-        QCOMPARE(p.doc.minXinData(), min);
-        QCOMPARE(p.doc.maxXinData(), max);
-        QCOMPARE(xs(byName), x);
-    }
-
-    void lineHeightFollowsLabelSize()
-    {
-        PlotFixture p(600, 100);
         for (int i = 0; i < 10; ++i)
             p.add(QString::number(i));
-        VOK_highlightFontSize = 24.0f;
+        p.doc.setXandY();
+        QCOMPARE(p.view->lastbounds(), QRectF(0, 0, 600, 400));
+        QCOMPARE(p.doc.lastLayoutBounds(), QRectF(0, 0, 600, 400));
         Log::Capture log;
-        p.doc.setXandY();
-        QVERIFY(log.indexOf("height1: 275.000000") >= 0);
-        QCOMPARE(p.view->frameHeight(), 275.0f);
-        // flipY: the first name 10 + half (12) below the top, each next one 25 lower.
-        QCOMPARE(p.doc.objects()[0]->y(), 275.0f - 22.0f);
-        QCOMPARE(p.doc.objects()[1]->y(), 275.0f - 47.0f);
-    }
+        p.view->grab();
+        p.doc.setXandY(true);
+        QCOMPARE(log.indexOf("height1: 155.000000"), -1);
 
-    // The name order is kept for an unchanged list and made anew for another one, even of the
-    // same length.
-    void nameOrderFollowsTheList()
-    {
-        PlotFixture p(600, 400);
-        const VOK_FilePtr b = p.add("b"), a = p.add("a");
+        p.scroll.resize(500, 300);
+        QApplication::processEvents();
+        p.doc.setXandY(true);
+        QVERIFY(log.indexOf("height1: 155.000000") >= 0);
+        QCOMPARE(p.doc.lastLayoutBounds(), QRectF(0, 0, 500, 300));
+        // Without the flag the layout always runs (and ends any displacement).
+        log.clear();
+        p.doc.objects()[0]->setY(-5);
         p.doc.setXandY();
-        QVERIFY(a->y() > b->y());
-        const quint64 generation = p.doc.listGeneration();
-        p.doc.setXandY();
-        QCOMPARE(p.doc.listGeneration(), generation);
-
-        VOK_FilePtr c = VOK_File::create(), d = VOK_File::create();
-        c->setName("c");
-        d->setName("0d");
-        p.doc.objects() = {c, d};
-        p.doc.setXandY();
-        QVERIFY(p.doc.listGeneration() != generation);
-        QVERIFY(d->y() > c->y());
-        QCOMPARE(p.doc.nameOrder(), (std::vector<std::uint32_t>{1, 0}));
-    }
-
-    // A list long enough to be sorted on helper threads and merged: the name order is that of
-    // compareName, equal names in list order, and rows follow it.
-    void largeListIsInNameOrder()
-    {
-        PlotFixture p(600, 400);
-        auto store = std::make_shared<VOK_FileStore>();
-        const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
-        std::mt19937 random(7);
-        const char* stems[] = {"IMG_", "IMG_0", "Ä", "A\xcc\x88", "img", "\xf0\x9f\x98\x80", ""};
-        for (int i = 0; i < 100000; ++i) {
-            const QByteArray name =
-                QByteArray(stems[random() % 7]) + QByteArray::number(int(random() % 5000));
-            store->appendEntry(folder, name.constData(), std::size_t(name.size()));
-        }
-        p.doc.objects() = VOK_FileStore::list(store);
-        p.doc.setXandY();
-        const VOK_FileList& files = p.doc.objects();
-        const std::vector<std::uint32_t>& order = p.doc.nameOrder();
-        QCOMPARE(order.size(), files.size());
-        std::vector<bool> seen(files.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            QVERIFY(!seen[order[i]]);
-            seen[order[i]] = true;
-            if (i == 0)
-                continue;
-            const VOK_File &a = *files[order[i - 1]], &b = *files[order[i]];
-            const int c = a.compareName(b);
-            QVERIFY2(c < 0 || (c == 0 && order[i - 1] < order[i]), qPrintable(b.name()));
-            QVERIFY(a.y() > b.y());
-        }
+        QVERIFY(log.indexOf("height1: 155.000000") >= 0);
+        QCOMPARE(p.doc.objects()[0]->y(), 300.0f - 16.0f);
     }
 
     void dotZoom_data()

@@ -1,0 +1,286 @@
+// ctest-labels: threads
+// The plot's layout from plain inputs, without an application object.
+#include "view/VOK_PlotLayout.h"
+
+#include "model/VOK_File.h"
+#include "platform/Log.h"
+
+#include <QTest>
+
+#include <random>
+
+namespace {
+
+VOK_FilePtr record(const QString& name, qint64 size = 0, double created = 0, double changed = 0)
+{
+    VOK_FilePtr f = VOK_File::create();
+    f->setName(name);
+    f->setSize(size);
+    f->setCreated(created);
+    f->setChanged(changed);
+    return f;
+}
+
+// The worked example's plot: 600 wide, seen 400 high, labels 12, zooms 1, on the size axis.
+VOK_PlotLayout::Inputs example()
+{
+    VOK_PlotLayout::Inputs in;
+    in.axis = 2;
+    in.width = 600;
+    in.fontFactor = 1;
+    in.visibleHeight = 400;
+    return in;
+}
+
+QList<float> xs(const VOK_FileList& list)
+{
+    QList<float> r;
+    for (const VOK_FilePtr& f : list)
+        r << f->x();
+    return r;
+}
+
+QList<float> ys(const VOK_FileList& list)
+{
+    QList<float> r;
+    for (const VOK_FilePtr& f : list)
+        r << f->y();
+    return r;
+}
+
+} // namespace
+
+class TestPlotLayout : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { Log::setQuiet(true); }
+
+    // Three records a, b, c of 0, 1000 and 2000 bytes, listed out of name order.
+    void workedExample_data()
+    {
+        QTest::addColumn<bool>("flipX");
+        QTest::addColumn<bool>("flipY");
+        QTest::addColumn<QList<float>>("x"); // of a, b, c
+        QTest::addColumn<QList<float>>("y");
+        const QList<float> right{110, 345, 580}, left{580, 345, 110};
+        const QList<float> down{384, 371, 358}, up{345, 358, 371};
+        QTest::newRow("neither") << false << false << right << up;
+        QTest::newRow("flipY") << false << true << right << down;
+        QTest::newRow("flipX") << true << false << left << up;
+        QTest::newRow("both") << true << true << left << down;
+    }
+    void workedExample()
+    {
+        QFETCH(bool, flipX);
+        QFETCH(bool, flipY);
+        QFETCH(QList<float>, x);
+        QFETCH(QList<float>, y);
+        const VOK_FilePtr a = record("a", 0), b = record("b", 1000), c = record("c", 2000);
+        const VOK_FileList list{c, a, b};
+        VOK_PlotLayout::Inputs in = example();
+        in.flipX = flipX;
+        in.flipY = flipY;
+        b->setY(17.5f); // a layout ends any displacement
+        Log::Capture log;
+        VOK_PlotLayout layout;
+        const VOK_PlotLayout::Result& r = layout.layout(list, in);
+
+        QCOMPARE(r.minXinData, 0.0f);
+        QCOMPARE(r.maxXinData, 2000.0f);
+        QCOMPARE(r.minYinData, 1.0f);
+        QCOMPARE(r.maxYinData, 3.0f);
+        QCOMPARE(r.contentHeight, 64.0f);
+        QCOMPARE(r.height, 400.0f);
+        QCOMPARE(log.lines(), (QStringList{"height1: 64.000000", "height2: 400.000000"}));
+        const VOK_FileList byName{a, b, c};
+        QCOMPARE(xs(byName), x);
+        QCOMPARE(ys(byName), y);
+        for (const VOK_FilePtr& f : byName) {
+            QCOMPARE(f->orig_x(), f->x());
+            QCOMPARE(f->orig_y(), f->y());
+        }
+        QCOMPARE(layout.nameOrder(), (std::vector<std::uint32_t>{1, 2, 0}));
+        QCOMPARE(layout.usedBounds(), QRectF(0, 0, 600, 400));
+    }
+
+    // The height the plot takes comes back from the function and places the rows; the log
+    // says what was asked and what was taken.
+    void heightTaken()
+    {
+        const VOK_FilePtr a = record("a");
+        Log::Capture log;
+        VOK_PlotLayout layout;
+        float asked = 0, content = 0;
+        const VOK_PlotLayout::Result& r =
+            layout.layout({a}, example(), [&](float height, float contentHeight) {
+                asked = height;
+                content = contentHeight;
+                return 300.0f;
+            });
+        QCOMPARE(asked, 400.0f);
+        QCOMPARE(content, 38.0f);
+        QCOMPARE(r.height, 300.0f);
+        QCOMPARE(a->y(), 300.0f - 16.0f);
+        QCOMPARE(log.lines(), (QStringList{"height1: 38.000000", "height2: 300.000000"}));
+    }
+
+    void extremes_data()
+    {
+        QTest::addColumn<int>("axis");
+        QTest::addColumn<QList<double>>("values"); // of a, b, c: dates, or sizes on axis 2
+        QTest::addColumn<float>("min");
+        QTest::addColumn<float>("max");
+        QTest::addColumn<QList<float>>("x");
+        // One before 1970: spaced from the negative minimum, the latest at the right end.
+        QTest::newRow("one before, created") << 0 << QList<double>{-1000, 4000, 9000} << -1000.0f
+                                             << 9000.0f << QList<float>{110, 345, 580};
+        QTest::newRow("one before, changed") << 1 << QList<double>{-1000, 4000, 9000} << -1000.0f
+                                             << 9000.0f << QList<float>{110, 345, 580};
+        // All before: the maximum stays 0 and the latest stops short of the right end.
+        QTest::newRow("all before") << 0 << QList<double>{-4000, -3000, -2000} << -4000.0f << 0.0f
+                                    << QList<float>{110, 227.5f, 345};
+        // Whole seconds only.
+        QTest::newRow("fractions")
+            << 1 << QList<double>{0.0, 0.75, 4.0} << 0.0f << 4.0f << QList<float>{110, 110, 580};
+        // One value: the maximum one above it, every dot on the axis.
+        QTest::newRow("one size") << 2 << QList<double>{5000, 5000, 5000} << 5000.0f << 5001.0f
+                                  << QList<float>{110, 110, 110};
+        // Sizes on one float of large magnitude leave no range: every dot at t = 0.
+        QTest::newRow("one large float")
+            << 2 << QList<double>{1099511627776.0, 1099511627777.0, 1099511627776.0}
+            << 1099511627776.0f << 1099511627776.0f << QList<float>{110, 110, 110};
+    }
+    void extremes()
+    {
+        QFETCH(int, axis);
+        QFETCH(QList<double>, values);
+        QFETCH(float, min);
+        QFETCH(float, max);
+        QFETCH(QList<float>, x);
+        VOK_FileList byName;
+        for (int i = 0; i < 3; ++i) {
+            const double v = values[i];
+            byName.push_back(record(QString(QChar('a' + i)), axis == 2 ? qint64(v) : 0, v, v));
+        }
+        VOK_PlotLayout::Inputs in = example();
+        in.axis = axis;
+        VOK_PlotLayout layout;
+        const VOK_PlotLayout::Result& r = layout.layout(byName, in);
+        QCOMPARE(r.minXinData, min);
+        QCOMPARE(r.maxXinData, max);
+        QCOMPARE(xs(byName), x);
+    }
+
+    // No records: extremes 0 and 1 both ways, the content height the margins alone.
+    void emptyList()
+    {
+        VOK_PlotLayout layout;
+        VOK_PlotLayout::Inputs in = example();
+        in.visibleHeight = 0;
+        const VOK_PlotLayout::Result& r = layout.layout({}, in);
+        QCOMPARE(r.minXinData, 0.0f);
+        QCOMPARE(r.maxXinData, 1.0f);
+        QCOMPARE(r.minYinData, 0.0f);
+        QCOMPARE(r.maxYinData, 1.0f);
+        QCOMPARE(r.height, 25.0f);
+        QCOMPARE(r.nearest, -1);
+    }
+
+    // Line height = label size × zoom + line space; half a label times the dot zoom below the
+    // top; the first record flagged nearest is reported.
+    void linesAndDotZoom()
+    {
+        VOK_FileList list;
+        for (int i = 0; i < 10; ++i)
+            list.push_back(record(QString::number(i)));
+        list[7]->setNearest(1);
+        list[8]->setNearest(1);
+        VOK_PlotLayout::Inputs in = example();
+        in.visibleHeight = 100;
+        in.labelSize = 24;
+        VOK_PlotLayout layout;
+        const VOK_PlotLayout::Result& r = layout.layout(list, in);
+        QCOMPARE(r.contentHeight, 275.0f);
+        QCOMPARE(list[0]->y(), 275.0f - 22.0f);
+        QCOMPARE(list[1]->y(), 275.0f - 47.0f);
+        QCOMPARE(r.nearest, 7);
+        in.dotZoom = 8;
+        layout.layout(list, in);
+        QCOMPARE(list[0]->y(), 275.0f - 10.0f - 96.0f);
+    }
+
+    // Dirty until laid out, and again when an input, the list or a mark changes; the name order
+    // is made again only for another list.
+    void dirtyFlag()
+    {
+        const VOK_FilePtr b = record("b"), a = record("a");
+        VOK_FileList list{b, a};
+        const VOK_PlotLayout::Inputs in = example();
+        VOK_PlotLayout layout;
+        QVERIFY(layout.isDirty(list, in));
+        layout.layout(list, in);
+        QVERIFY(!layout.isDirty(list, in));
+        const quint64 generation = layout.listGeneration();
+
+        VOK_PlotLayout::Inputs wider = in;
+        wider.width = 601;
+        QVERIFY(layout.isDirty(list, wider));
+        VOK_PlotLayout::Inputs zoomed = in;
+        zoomed.fontFactor = 2;
+        QVERIFY(layout.isDirty(list, zoomed));
+        layout.markDirty();
+        QVERIFY(layout.isDirty(list, in));
+        layout.layout(list, in);
+        QCOMPARE(layout.listGeneration(), generation);
+
+        // Another list of the same length.
+        const VOK_FileList other{record("c"), record("0d")};
+        QVERIFY(layout.isDirty(other, in));
+        layout.layout(other, in);
+        QVERIFY(layout.listGeneration() != generation);
+        QCOMPARE(layout.nameOrder(), (std::vector<std::uint32_t>{1, 0}));
+    }
+
+    // Lists long enough to be sorted in chunks on the pool and merged in parallel: the name
+    // order is that of compareName, equal names in list order, and rows follow it.
+    void largeListIsInNameOrder_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("65536") << 65536; // the first size sorted in chunks
+        QTest::newRow("100003") << 100003;
+    }
+    void largeListIsInNameOrder()
+    {
+        QFETCH(int, count);
+        auto store = std::make_shared<VOK_FileStore>();
+        const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
+        std::mt19937 random(7);
+        const char* stems[] = {"IMG_", "IMG_0", "Ä", "A\xcc\x88", "img", "\xf0\x9f\x98\x80", ""};
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name =
+                QByteArray(stems[random() % 7]) + QByteArray::number(int(random() % 5000));
+            store->appendEntry(folder, name.constData(), std::size_t(name.size()));
+        }
+        const VOK_FileList files = VOK_FileStore::list(store);
+        VOK_PlotLayout layout;
+        layout.layout(files, example());
+        const std::vector<std::uint32_t>& order = layout.nameOrder();
+        QCOMPARE(order.size(), files.size());
+        std::vector<bool> seen(files.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            QVERIFY(!seen[order[i]]);
+            seen[order[i]] = true;
+            if (i == 0)
+                continue;
+            const VOK_File &a = *files[order[i - 1]], &b = *files[order[i]];
+            const int c = a.compareName(b);
+            QVERIFY2(c < 0 || (c == 0 && order[i - 1] < order[i]), qPrintable(b.name()));
+            QVERIFY(a.y() > b.y());
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlotLayout)
+#include "tst_plotlayout.moc"

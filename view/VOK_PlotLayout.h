@@ -1,0 +1,82 @@
+#pragma once
+
+#include "model/VOK_File.h"
+
+#include <QRectF>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The plot's layout: the records' name order, the extremes of the horizontal attribute, every
+// record's rest and drawn position, and the plot's height, from plain inputs. Knows no widget:
+// the height the plot takes comes back through a function. Main thread; its passes run on the
+// WorkerPool and only read the records' attributes and write their positions.
+//
+// Arithmetic is in float except where a step is given in double; the casts say which.
+class VOK_PlotLayout
+{
+public:
+    struct Inputs
+    {
+        int axis = 0; // 0 created, 1 changed, 2 size
+        bool flipX = false;
+        bool flipY = true;
+        float width = 0;         // the plot's bounds width W, points
+        int axisPosition = 110;  // x of the vertical axis, VOK_yAxis_xValue
+        float labelSize = 12;    // VOK_highlightFontSize
+        float lineSpace = 1;     // VOK_displayLineSpace
+        float fontFactor = 0;    // the vertical zoom
+        float dotZoom = 1;       // the dot zoom
+        float visibleHeight = 0; // of the clip view (0 without one)
+        bool operator==(const Inputs&) const = default;
+    };
+
+    struct Result
+    {
+        float minXinData = 0, maxXinData = 1; // horizontal extremes (seconds or bytes)
+        float minYinData = 0, maxYinData = 1; // row extremes, counted from 1
+        float contentHeight = 25;             // h: every label line and the margins
+        float height = 25;                    // H: the height the plot took
+        int nearest = -1; // index of the first record flagged nearest; -1 for none
+    };
+
+    // Given the height a plot should take (the larger of the visible and the content height)
+    // and the content height, sets it and returns the height taken.
+    using GiveHeight = std::function<float(float height, float contentHeight)>;
+
+    // Lays every record of records out and writes the log lines "height1: %f" and
+    // "height2: %f". Sorts by name only when the list differs from the last one. Clears the
+    // dirty flag.
+    const Result& layout(const VOK_FileList& records, const Inputs& in,
+                         const GiveHeight& giveHeight = {});
+
+    // True until the first layout, after markDirty, and when records or in differ from what
+    // the last layout used.
+    bool isDirty(const VOK_FileList& records, const Inputs& in) const;
+    // The next isDirty is true (the records' attributes changed in place).
+    void markDirty() { m_dirty = true; }
+
+    const Result& result() const { return m_result; }
+    // The bounds the last layout used: (0, 0, width, height taken).
+    QRectF usedBounds() const { return QRectF(0, 0, m_inputs.width, m_result.height); }
+    // nameOrder()[i] is the index in the list of the record at sorted place i; matches the
+    // list only while its size does.
+    const std::vector<std::uint32_t>& nameOrder() const { return m_nameOrder; }
+    // Changes whenever a layout finds a list other than the one before.
+    quint64 listGeneration() const { return m_listGeneration; }
+
+private:
+    bool sameList(const VOK_FileList& records) const;
+    void sortByName(const VOK_FileList& records);
+
+    Inputs m_inputs;
+    Result m_result;
+    bool m_dirty = true;
+    // The list the name order was made for, record by record: an unchanged list is not
+    // sorted again.
+    std::vector<const VOK_File*> m_orderedFor;
+    std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in the list
+    std::vector<std::uint32_t> m_rank;      // index in the list -> sorted place
+    quint64 m_listGeneration = 0;
+};
