@@ -424,7 +424,7 @@ void writeCsv(Output& out, const VOK_FileList& files)
     std::vector<QByteArray> owners;    // UTF-8 per owner index, made on first use
     DateText createdText, changedText; // each remembers its last second
     char number[24];
-    for (const VOK_FilePtr& f : files) {
+    for (const VOK_FileRef f : files) {
         out.field(f->nameView());
         out.put(',');
         out.pathField(*f);

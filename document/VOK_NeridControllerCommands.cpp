@@ -28,14 +28,14 @@ void VOK_NeridController::selectionDidChange()
 
 void VOK_NeridController::resetSelection()
 {
-    for (const VOK_FilePtr& f : m_fileArray)
+    for (const VOK_FileRef f : m_fileArray)
         f->setSelected(0);
     selectionDidChange();
 }
 
 void VOK_NeridController::selectAll()
 {
-    for (const VOK_FilePtr& f : m_fileArray)
+    for (const VOK_FileRef f : m_fileArray)
         f->setSelected(1);
     selectionDidChange();
     setDrawingParameters();
@@ -48,7 +48,7 @@ void VOK_NeridController::selectionByRect(const QRectF& rect)
     // Half open, as a point-in-rectangle test is: an empty rectangle holds nothing.
     const double minX = rect.x(), maxX = rect.x() + rect.width();
     const double minY = rect.y(), maxY = rect.y() + rect.height();
-    for (const VOK_FilePtr& f : m_fileArray) {
+    for (const VOK_FileRef f : m_fileArray) {
         const double x = f->x(), y = f->y();
         if (x >= minX && x < maxX && y >= minY && y < maxY)
             f->setSelected(1);

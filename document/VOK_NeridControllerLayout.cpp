@@ -129,7 +129,7 @@ void VOK_NeridController::setDotSizeForDrawing()
 {
     const bool bySize = sValueIndex() == 1;
     float largest = 0.0f;
-    for (const VOK_FilePtr& f : m_fileArray) {
+    for (const VOK_FileRef f : m_fileArray) {
         const float d =
             bySize ? float(f->numberForKey(VOK_File::Key::Size)) * 0.0009765625f : 15.0f;
         f->setDrawingSize(d);

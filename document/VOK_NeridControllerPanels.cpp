@@ -139,7 +139,7 @@ void VOK_NeridController::openFiles()
     // A named pipe, a socket or a device would block or never end the application given it.
     QString refusedName, refusedReason;
     int refused = 0;
-    for (const VOK_FilePtr& record : selected) {
+    for (const VOK_FileRef record : selected) {
         const QByteArray path = record->pathBytes();
         const QString reason = Workspace::cannotOpenReason(path, record->mode());
         if (!reason.isEmpty()) {
@@ -180,7 +180,7 @@ void VOK_NeridController::showInFileManager()
         return;
     QList<QByteArray> paths;
     paths.reserve(qsizetype(selected.size()));
-    for (const VOK_FilePtr& record : selected)
+    for (const VOK_FileRef record : selected)
         paths.append(record->pathBytes());
     Workspace::showItems(paths);
 }

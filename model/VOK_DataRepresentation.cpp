@@ -281,7 +281,7 @@ VOK_FileList VOK_DataRepresentation::pick(const VOK_FileList& list,
     VOK_FileList out;
     out.reserve(positions.size());
     for (std::uint32_t i : positions)
-        out.push_back(list[i]);
+        out.push_back(list, i);
     return out;
 }
 
@@ -307,8 +307,8 @@ VOK_FileList VOK_DataRepresentation::filterArray(const VOK_FileList& list, const
 VOK_FileList VOK_DataRepresentation::filterArrayBySelection(const VOK_FileList& list)
 {
     VOK_FileList out;
-    for (const VOK_FilePtr& f : list)
-        if (f && f->selected())
-            out.push_back(f);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (const VOK_FileRef f = list[i]; f && f->selected())
+            out.push_back(list, i);
     return out;
 }

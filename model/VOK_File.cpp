@@ -159,13 +159,7 @@ std::uint32_t VOK_FileStore::ownerIndex(const QString& name)
 
 VOK_FileList VOK_FileStore::list(const std::shared_ptr<VOK_FileStore>& store)
 {
-    VOK_FileList out;
-    const std::size_t n = store->count();
-    out.reserve(n);
-    VOK_File* r = store->records();
-    for (std::size_t i = 0; i < n; ++i)
-        out.emplace_back(store, r + i);
-    return out;
+    return VOK_FileList::ofStore(store);
 }
 
 std::size_t VOK_FileStore::bytesUsed() const
@@ -232,6 +226,11 @@ template <typename Bytes> void VOK_FileStore::appendPathOf(const VOK_File& f, By
         const QByteArrayView name = f.nameView();
         appendTo(out, name.data(), std::size_t(name.size()));
     }
+}
+
+VOK_FilePtr VOK_File::shared(VOK_File* record)
+{
+    return record ? VOK_FilePtr(record->m_store->shared_from_this(), record) : VOK_FilePtr();
 }
 
 VOK_FilePtr VOK_File::create()

@@ -16,10 +16,9 @@
 class VOK_File;
 class VOK_FileStore;
 
+// A record with a share of its store's counter.
 using VOK_FilePtr = std::shared_ptr<VOK_File>;
-// An ordered list of shared records. Lists hold records, never copies: a flag set through one
-// list is seen through every other list that holds the same record.
-using VOK_FileList = std::vector<VOK_FilePtr>;
+class VOK_FileList; // model/VOK_FileList.h, included below
 
 // What is needed to make an entry's icon on the GUI thread (platform/IconProvider):
 // the path's exact bytes and the st_mode of the entry itself (0 when unknown).
@@ -49,6 +48,8 @@ public:
     // A record of its own, with the values of a fresh record: size 0, empty strings,
     // both dates now.
     static VOK_FilePtr create();
+    // record with a share of its store; null for null.
+    static VOK_FilePtr shared(VOK_File* record);
 
     float x() const { return m_x; }
     float y() const { return m_y; }
@@ -168,6 +169,7 @@ public:
 
 private:
     friend class VOK_FileStore;
+    friend class VOK_FileList;
     enum Flags : std::uint8_t
     {
         FolderFlag = 1,
@@ -209,7 +211,7 @@ private:
 // All records of one scan, in one array, and their strings in one buffer.
 // Filled by one thread; once records have been handed out as VOK_FilePtr (list()), the array
 // must not grow, since records are reached by address.
-class VOK_FileStore
+class VOK_FileStore : public std::enable_shared_from_this<VOK_FileStore>
 {
 public:
     VOK_FileStore();
@@ -240,6 +242,7 @@ public:
 
 private:
     friend class VOK_File;
+    friend class VOK_FileList;
 
     // Grows by realloc while small and by mremap once large, so growing never holds the old
     // and the new block at once and capacity that is never written costs no memory.
@@ -279,3 +282,5 @@ private:
     QStringList m_owners;
     QHash<std::uint64_t, QByteArray> m_overrides; // set through setters; rare
 };
+
+#include "model/VOK_FileList.h"

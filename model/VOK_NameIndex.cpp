@@ -7,7 +7,7 @@ VOK_NameIndex::VOK_NameIndex(const VOK_FileList& list)
 {
     m_names.reserve(list.size());
     const VOK_FileStore* lastStore = nullptr;
-    for (const VOK_FilePtr& f : list) {
+    for (const VOK_FileRef f : list) {
         if (!f) {
             m_names.push_back(Name{nullptr, 0, Absent});
             continue;

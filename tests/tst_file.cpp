@@ -192,6 +192,51 @@ private Q_SLOTS:
         const_cast<VOK_FileList&>(a).clear();
         QVERIFY(weak.expired());
     }
+
+    // A list names the records of its first store by index and any other record through a
+    // table of its own; either way it keeps their stores alive, and copies, sublists and
+    // written slots name the same records.
+    void listsOfSeveralStores()
+    {
+        auto store = std::make_shared<VOK_FileStore>();
+        for (int i = 0; i < 3; ++i)
+            store->append();
+        std::weak_ptr<VOK_FileStore> weakFirst = store;
+        VOK_FileList list = VOK_FileStore::list(store);
+        store.reset();
+        std::weak_ptr<VOK_FileStore> weakLoose;
+        {
+            const VOK_FilePtr loose = VOK_File::create();
+            weakLoose = std::weak_ptr<VOK_FileStore>(
+                std::const_pointer_cast<VOK_FileStore>(loose->store()->shared_from_this()));
+            list.push_back(loose);
+            list.push_back(VOK_FilePtr());
+        }
+        QCOMPARE(list.size(), std::size_t(5));
+        QVERIFY(!weakLoose.expired());
+        QVERIFY(!list[4]);
+        QVERIFY(list[3]->store() != list[0]->store());
+
+        // A sublist, built by position, names the same records.
+        VOK_FileList picked;
+        for (const std::size_t i : {std::size_t(3), std::size_t(1), std::size_t(4)})
+            picked.push_back(list, i);
+        QVERIFY(picked[0] == list[3]);
+        QVERIFY(picked[1] == list[1]);
+        QVERIFY(!picked[2]);
+        picked[1]->setSelected(1);
+        QVERIFY(list[1]->selected());
+
+        // A slot written with another record; a VOK_FilePtr taken from a list shares its store.
+        list[0] = VOK_FilePtr(picked[0]);
+        QVERIFY(list[0] == picked[0]);
+        const VOK_FilePtr held = list[2];
+        QCOMPARE(list, (VOK_FileList{picked[0], list[1], held, picked[0], VOK_FilePtr()}));
+        list.clear();
+        picked.clear();
+        QVERIFY(!weakFirst.expired()); // held shares it
+        QVERIFY(weakLoose.expired());
+    }
 };
 
 NERID_TEST_MAIN(TestFile, QCoreApplication)

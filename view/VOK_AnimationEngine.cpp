@@ -98,7 +98,7 @@ Result plainFrame(const VOK_FileList& files, const Frame& f)
     }
     if (f.lock)
         return out;
-    for (const VOK_FilePtr& r : files) {
+    for (const VOK_FileRef r : files) {
         const float before = r->y();
         step(*r, f.py, f.mouseOver, f.magnet, f.gauss, f.gaussCount);
         out.noteMove(before, r->y());

@@ -36,51 +36,99 @@ template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
     return WorkerPool::shared().parallelFor(n, part, ParallelFrom);
 }
 
-// A record's place in the sort: the first eight UTF-16 units of its key packed so that
-// comparing the pair compares the keys' beginnings (a name holds no U+0000, so a shorter key
-// sorts first as it should), then the rest of the key, then its list index.
+// A record's place in the sort: the first six UTF-16 units of its key packed so that
+// comparing hi, then mid, compares the keys' beginnings (a name holds no U+0000, so a shorter
+// key sorts first as it should), then the rest of the key, then its list index. The key of an
+// ASCII name is its stored bytes; that of any other name its composed UTF-16 form, made once.
 struct SortItem
 {
-    quint64 hi = 0, lo = 0;
-    std::uint32_t index = 0;
+    quint64 hi = 0;
+    std::uint32_t mid = 0;
+    std::uint32_t index = 0; // NotAscii set: the key is in the table of composed keys
 };
+constexpr std::uint32_t NotAscii = 0x80000000u;
 
-SortItem sortItem(const QString& key, std::uint32_t index)
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+template <typename Unit> SortItem sortItem(const Unit* u, qsizetype n, std::uint32_t index)
 {
     SortItem item;
     item.index = index;
-    const qsizetype n = key.size();
-    const char16_t* u = reinterpret_cast<const char16_t*>(key.utf16());
-    for (qsizetype i = 0; i < 8; ++i) {
-        const quint64 c = i < n ? quint64(u[i]) : 0;
-        (i < 4 ? item.hi : item.lo) |= c << (16 * (3 - (i & 3)));
+    for (qsizetype i = 0; i < 6; ++i) {
+        const quint64 c = i < n ? quint64(std::make_unsigned_t<Unit>(u[i])) : 0;
+        if (i < 4)
+            item.hi |= c << (16 * (3 - i));
+        else
+            item.mid |= std::uint32_t(c) << (16 * (5 - i));
     }
     return item;
 }
+
+// The composed keys of the names that are not ASCII, by list index, in index order.
+struct ComposedKeys
+{
+    std::vector<std::uint32_t> index;
+    std::vector<QString> key;
+    const QString& of(std::uint32_t i) const
+    {
+        return key[std::size_t(std::lower_bound(index.begin(), index.end(), i) - index.begin())];
+    }
+};
 
 // By UTF-16 code unit, as VOK_File::compareKeys; equal names keep their list order. No two
 // items are equal.
 struct SortLess
 {
-    const std::vector<QString>* keys;
+    const VOK_FileList* records;
+    const ComposedKeys* composed;
+
+    struct Key
+    {
+        const char* bytes = nullptr;     // an ASCII name's
+        const char16_t* units = nullptr; // or a composed key's
+        qsizetype size = 0;
+        char16_t at(qsizetype i) const
+        {
+            return bytes ? char16_t(static_cast<unsigned char>(bytes[i])) : units[i];
+        }
+    };
+    Key keyOf(std::uint32_t index) const
+    {
+        Key k;
+        if (index & NotAscii) {
+            const QString& s = composed->of(index & ~NotAscii);
+            k.units = reinterpret_cast<const char16_t*>(s.utf16());
+            k.size = s.size();
+        } else if (const VOK_File* f = (*records)[index].get()) {
+            const QByteArrayView v = f->nameView();
+            k.bytes = v.data();
+            k.size = v.size();
+        }
+        return k;
+    }
     bool operator()(const SortItem& a, const SortItem& b) const
     {
         if (a.hi != b.hi)
             return a.hi < b.hi;
-        if (a.lo != b.lo)
-            return a.lo < b.lo;
-        const QString& ka = (*keys)[a.index];
-        const QString& kb = (*keys)[b.index];
-        // Equal first eight units: both keys are at least that long, or equal.
-        const qsizetype na = ka.size(), nb = kb.size(), m = std::min(na, nb);
-        const char16_t* pa = reinterpret_cast<const char16_t*>(ka.utf16());
-        const char16_t* pb = reinterpret_cast<const char16_t*>(kb.utf16());
-        for (qsizetype i = 8; i < m; ++i)
-            if (pa[i] != pb[i])
-                return pa[i] < pb[i];
-        if (na != nb)
-            return na < nb;
-        return a.index < b.index;
+        if (a.mid != b.mid)
+            return a.mid < b.mid;
+        // Equal first six units: both keys are at least that long, or equal.
+        const Key ka = keyOf(a.index), kb = keyOf(b.index);
+        const qsizetype m = std::min(ka.size, kb.size);
+        for (qsizetype i = 6; i < m; ++i) {
+            const char16_t ua = ka.at(i), ub = kb.at(i);
+            if (ua != ub)
+                return ua < ub;
+        }
+        if (ka.size != kb.size)
+            return ka.size < kb.size;
+        return (a.index & ~NotAscii) < (b.index & ~NotAscii);
     }
 };
 
@@ -148,15 +196,25 @@ void mergeRuns(std::vector<SortItem>& items, std::vector<std::size_t> bounds, co
 bool VOK_PlotLayout::sameList(const VOK_FileList& records) const
 {
     const std::size_t n = records.size();
-    if (m_orderedFor.size() != n || m_nameOrder.size() != n)
+    if (m_orderedItems.size() != n || m_nameOrder.size() != n ||
+        m_orderedStores.size() != records.stores().size() ||
+        m_orderedLoose != records.looseRecords())
         return false;
+    // A store still held by the list is alive, so one held weakly here is the same one only
+    // if it is that store (its address cannot have been reused meanwhile).
+    for (std::size_t s = 0; s < m_orderedStores.size(); ++s) {
+        const std::weak_ptr<VOK_FileStore>& w = m_orderedStores[s];
+        const std::shared_ptr<VOK_FileStore>& h = records.stores()[s];
+        if (w.owner_before(h) || h.owner_before(w))
+            return false;
+    }
+    const std::vector<std::uint32_t>& handles = records.handles();
     std::atomic<bool> same{true};
     parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (std::size_t i = from; i < to; ++i)
-            if (m_orderedFor[i] != records[i].get()) {
-                same.store(false, std::memory_order_relaxed);
-                return;
-            }
+        if (!std::equal(handles.begin() + std::ptrdiff_t(from),
+                        handles.begin() + std::ptrdiff_t(to),
+                        m_orderedItems.begin() + std::ptrdiff_t(from)))
+            same.store(false, std::memory_order_relaxed);
     });
     return same.load();
 }
@@ -172,31 +230,56 @@ void VOK_PlotLayout::sortByName(const VOK_FileList& records)
         return;
     const std::size_t n = records.size();
     ++m_listGeneration;
-    m_orderedFor.resize(n);
+    m_orderedItems = records.handles();
+    m_orderedLoose = records.looseRecords();
+    m_orderedStores.assign(records.stores().begin(), records.stores().end());
 
-    // Keys are made and chunks sorted on the pool's helpers, which only read the records.
-    std::vector<QString> keys(n);
+    // Items are made and chunks sorted on the pool's helpers, which only read the records.
     std::vector<SortItem> items(n);
-    const SortLess less{&keys};
-    const std::size_t chunks = parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
+    WorkerPool& pool = WorkerPool::shared();
+    std::vector<ComposedKeys> chunkKeys(pool.threads());
+    const std::size_t chunks = parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t c) {
+        ComposedKeys& mine = chunkKeys[c];
         for (std::size_t i = from; i < to; ++i) {
-            m_orderedFor[i] = records[i].get();
-            keys[i] = records[i]->nameKey();
-            items[i] = sortItem(keys[i], std::uint32_t(i));
+            const VOK_File* f = records[i].get();
+            const QByteArrayView name = f ? f->nameView() : QByteArrayView();
+            if (isAscii(name)) {
+                items[i] = sortItem(name.data(), name.size(), std::uint32_t(i));
+            } else {
+                // Not ASCII (or not UTF-8): compared as its composed UTF-16 form.
+                QString key = f->nameKey();
+                items[i] = sortItem(reinterpret_cast<const char16_t*>(key.utf16()), key.size(),
+                                    std::uint32_t(i) | NotAscii);
+                mine.index.push_back(std::uint32_t(i));
+                mine.key.push_back(std::move(key));
+            }
         }
-        std::sort(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to), less);
     });
+    // Chunks are index ranges in order, so their keys joined stay in index order.
+    ComposedKeys composed;
+    for (ComposedKeys& k : chunkKeys) {
+        composed.index.insert(composed.index.end(), k.index.begin(), k.index.end());
+        composed.key.insert(composed.key.end(), std::make_move_iterator(k.key.begin()),
+                            std::make_move_iterator(k.key.end()));
+    }
+    chunkKeys.clear();
+    const SortLess less{&records, &composed};
     std::vector<std::size_t> bounds(chunks + 1);
     for (std::size_t c = 0; c <= chunks; ++c)
         bounds[c] = WorkerPool::chunkBegin(n, c, chunks);
+    pool.run(chunks, [&](std::size_t c) {
+        std::sort(items.begin() + std::ptrdiff_t(bounds[c]),
+                  items.begin() + std::ptrdiff_t(bounds[c + 1]), less);
+    });
     mergeRuns(items, std::move(bounds), less);
 
     m_nameOrder.resize(n);
     m_rank.resize(n);
     parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
         for (std::size_t place = from; place < to; ++place) {
-            m_nameOrder[place] = items[place].index;
-            m_rank[items[place].index] = std::uint32_t(place);
+            const std::uint32_t index = items[place].index & ~NotAscii;
+            m_nameOrder[place] = index;
+            m_rank[index] = std::uint32_t(place);
         }
     });
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The plot's layout: the records' name order, the extremes of the horizontal attribute, every
@@ -75,7 +76,9 @@ private:
     bool m_dirty = true;
     // The list the name order was made for, record by record: an unchanged list is not
     // sorted again.
-    std::vector<const VOK_File*> m_orderedFor;
+    std::vector<std::uint32_t> m_orderedItems;
+    std::vector<VOK_File*> m_orderedLoose;
+    std::vector<std::weak_ptr<VOK_FileStore>> m_orderedStores;
     std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in the list
     std::vector<std::uint32_t> m_rank;      // index in the list -> sorted place
     quint64 m_listGeneration = 0;
