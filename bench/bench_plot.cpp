@@ -148,6 +148,13 @@ void sizes(benchmark::internal::Benchmark* b)
         b->Arg(n);
 }
 
+// The layouts also at 10,000,000 records.
+void layoutSizes(benchmark::internal::Benchmark* b)
+{
+    sizes(b);
+    b->Arg(10000000);
+}
+
 void sizesAndRatios(benchmark::internal::Benchmark* b)
 {
     for (const int n : {1000, 10000, 100000, 1000000})
@@ -157,8 +164,8 @@ void sizesAndRatios(benchmark::internal::Benchmark* b)
 
 } // namespace
 
-BENCHMARK(firstLayout)->Apply(sizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(relayout)->Apply(sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstLayout)->Apply(layoutSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(relayout)->Apply(layoutSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawingPass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
 BENCHMARK(framePass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
 
