@@ -22,8 +22,8 @@ struct Dirent64
     char d_name[1];
 };
 
-constexpr unsigned Mask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME |
-                          STATX_BTIME;
+constexpr unsigned Mask =
+    STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
 long walk(int fd, std::vector<char>& buffer)
 {
@@ -47,8 +47,7 @@ long walk(int fd, std::vector<char>& buffer)
     std::vector<std::size_t> folders;
     for (std::size_t pos = 0; pos < names.size(); pos += std::strlen(names.c_str() + pos) + 1) {
         struct statx sx;
-        if (::statx(fd, names.c_str() + pos, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, Mask, &sx) !=
-            0)
+        if (::statx(fd, names.c_str() + pos, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, Mask, &sx) != 0)
             continue;
         ++count;
         if (S_ISDIR(sx.stx_mode))
