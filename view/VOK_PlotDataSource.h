@@ -44,7 +44,8 @@ public:
     virtual const QString& dir() const = 0;
 
     // --- Commands ---
-    // Lays every record out for the view's current bounds; boundsChanged changes nothing.
+    // Lays every record out for the view's current bounds; with boundsChanged, only when the
+    // inputs or the bounds differ from those of the last layout.
     virtual void setXandY(bool boundsChanged) = 0;
     virtual void setLastScollPoint(QPointF point) = 0;
     virtual void resetSelection() = 0;
