@@ -14,11 +14,6 @@ namespace {
 constexpr unsigned StatMask =
     STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
-double seconds(const statx_timestamp& t)
-{
-    return double(t.tv_sec) + double(t.tv_nsec / 1000) * 1e-6;
-}
-
 // The entry itself as the walk reads it; false when it is gone.
 bool readEntry(const QByteArray& path, DirectoryEnumerator::Attributes& a, bool& folder)
 {
@@ -26,18 +21,7 @@ bool readEntry(const QByteArray& path, DirectoryEnumerator::Attributes& a, bool&
     if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, StatMask, &sx) !=
         0)
         return false;
-    a = {};
-    a.valid = true;
-    a.mode = sx.stx_mode;
-    if (sx.stx_mask & STATX_UID)
-        a.uid = sx.stx_uid;
-    if (sx.stx_mask & STATX_SIZE)
-        a.size = std::int64_t(sx.stx_size);
-    a.hasModified = sx.stx_mask & STATX_MTIME;
-    a.modified = seconds(sx.stx_mtime);
-    a.hasBirth =
-        (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
-    a.birth = seconds(sx.stx_btime);
+    a = DirectoryEnumerator::attributesFrom(sx);
     folder = S_ISDIR(a.mode);
     if (S_ISLNK(a.mode)) {
         struct statx target;

@@ -222,18 +222,7 @@ void statRange(int fd, const char* names, Entry* entries, std::size_t begin, std
         struct statx sx;
         if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, StatMask, &sx) == 0) {
             auto& a = e.attributes;
-            a.valid = true;
-            a.mode = sx.stx_mode;
-            if (sx.stx_mask & STATX_UID)
-                a.uid = sx.stx_uid;
-            if (sx.stx_mask & STATX_SIZE)
-                a.size = std::int64_t(sx.stx_size);
-            a.hasModified = sx.stx_mask & STATX_MTIME;
-            a.modified = seconds(sx.stx_mtime);
-            // A birth time of exactly 0 is what some file systems store when they never set one.
-            a.hasBirth = (sx.stx_mask & STATX_BTIME) &&
-                         (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
-            a.birth = seconds(sx.stx_btime);
+            a = DirectoryEnumerator::attributesFrom(sx);
             e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
             e.ino = sx.stx_ino;
             e.folder = S_ISDIR(a.mode);
@@ -938,4 +927,22 @@ int DirectoryEnumerator::reopen(std::size_t level)
     }
     ++m_open;
     return fd;
+}
+
+DirectoryEnumerator::Attributes DirectoryEnumerator::attributesFrom(const struct statx& sx)
+{
+    Attributes a;
+    a.valid = true;
+    a.mode = sx.stx_mode;
+    if (sx.stx_mask & STATX_UID)
+        a.uid = sx.stx_uid;
+    if (sx.stx_mask & STATX_SIZE)
+        a.size = std::int64_t(sx.stx_size);
+    a.hasModified = sx.stx_mask & STATX_MTIME;
+    a.modified = seconds(sx.stx_mtime);
+    // A birth time of exactly 0 is what some file systems store when they never set one.
+    a.hasBirth =
+        (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
+    a.birth = seconds(sx.stx_btime);
+    return a;
 }

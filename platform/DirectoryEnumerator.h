@@ -76,6 +76,10 @@ public:
     // process may run on, at most 16.
     static int defaultThreads();
 
+    // The attributes in what statx returned for an entry (the link itself, not followed); shared
+    // with readers of a single entry, so that both read alike.
+    static Attributes attributesFrom(const struct statx& sx);
+
     // Whether the folder itself could be opened and read; errno of the failure otherwise.
     bool isReadable() const { return m_error == 0; }
     int error() const { return m_error; }

@@ -5,25 +5,8 @@
 
 #include <QApplication>
 
-namespace {
-
-QList<float> xs(const VOK_FileList& list)
-{
-    QList<float> r;
-    for (const VOK_FilePtr& f : list)
-        r << f->x();
-    return r;
-}
-
-QList<float> ys(const VOK_FileList& list)
-{
-    QList<float> r;
-    for (const VOK_FilePtr& f : list)
-        r << f->y();
-    return r;
-}
-
-} // namespace
+using NeridTest::xs;
+using NeridTest::ys;
 
 class TestLayout : public QObject
 {

@@ -4,6 +4,7 @@
 
 #include "model/VOK_File.h"
 #include "platform/Log.h"
+#include "tests/support/TestSupport.h"
 
 #include <QTest>
 
@@ -32,23 +33,10 @@ VOK_PlotLayout::Inputs example()
     return in;
 }
 
-QList<float> xs(const VOK_FileList& list)
-{
-    QList<float> r;
-    for (const VOK_FilePtr& f : list)
-        r << f->x();
-    return r;
-}
-
-QList<float> ys(const VOK_FileList& list)
-{
-    QList<float> r;
-    for (const VOK_FilePtr& f : list)
-        r << f->y();
-    return r;
-}
-
 } // namespace
+
+using NeridTest::xs;
+using NeridTest::ys;
 
 class TestPlotLayout : public QObject
 {

@@ -86,4 +86,20 @@ bool canTestPermissions()
     return geteuid() != 0 || QFileInfo::exists(QStringLiteral("/usr/bin/setpriv"));
 }
 
+QList<float> xs(const VOK_FileList& list)
+{
+    QList<float> r;
+    for (const VOK_FileRef f : list)
+        r << f->x();
+    return r;
+}
+
+QList<float> ys(const VOK_FileList& list)
+{
+    QList<float> r;
+    for (const VOK_FileRef f : list)
+        r << f->y();
+    return r;
+}
+
 } // namespace NeridTest

@@ -3,6 +3,7 @@
 #include "model/VOK_File.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QTest>
 
@@ -27,6 +28,10 @@ VOK_FilePtr record(const QByteArray& path, bool selected = false, bool folder = 
 
 // Whether the process can drop to an unprivileged account (root) or already is one.
 bool canTestPermissions();
+
+// The drawn x and y of every record of a list, in list order.
+QList<float> xs(const VOK_FileList& list);
+QList<float> ys(const VOK_FileList& list);
 
 } // namespace NeridTest
 
