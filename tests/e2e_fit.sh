@@ -18,9 +18,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fixture=$tmp/fixture
 mkdir -p "$fixture"
-for name in alpha beta gamma delta epsilon; do
-    printf '%s\n' "$name" >"$fixture/$name.txt"
-done
+e2e_five_files "$fixture"
 export XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
 unset QT_QPA_PLATFORM
 

@@ -12,11 +12,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fixture=$tmp/live
 mkdir -p "$fixture"
-for name in alpha beta gamma delta epsilon; do
-    printf '%s\n' "$name" >"$fixture/$name.txt"
-done
-export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
-unset QT_QPA_PLATFORM
+e2e_five_files "$fixture"
+e2e_private_homes "$tmp"
 
 cat >"$tmp/inner.sh" <<'EOF_INNER'
 set -euo pipefail

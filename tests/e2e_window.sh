@@ -15,11 +15,8 @@ mkdir -p "$fixture/sub"
 printf "hidden below\n" >"$fixture/sub/not-listed"
 mkdir -p "$tmp/second"
 printf 'x\n' >"$tmp/second/only"
-for name in alpha beta gamma delta epsilon; do
-    printf '%s\n' "$name" >"$fixture/$name.txt"
-done
-export XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_CACHE_HOME=$tmp/cache
-unset QT_QPA_PLATFORM
+e2e_five_files "$fixture"
+e2e_private_homes "$tmp"
 
 cat >"$tmp/inner.sh" <<'EOF'
 set -euo pipefail

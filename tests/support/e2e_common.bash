@@ -76,3 +76,18 @@ e2e_drag() {
     sleep 0.3
     xdotool mouseup 1
 }
+
+# e2e_five_files DIR: the five small text files alpha … epsilon that the window scripts open.
+e2e_five_files() {
+    mkdir -p "$1"
+    local name
+    for name in alpha beta gamma delta epsilon; do
+        printf '%s\n' "$name" >"$1/$name.txt"
+    done
+}
+
+# e2e_private_homes DIR: settings, data and cache under DIR, and the real display for nerid.
+e2e_private_homes() {
+    export XDG_CONFIG_HOME=$1/config XDG_DATA_HOME=$1/data XDG_CACHE_HOME=$1/cache
+    unset QT_QPA_PLATFORM
+}
