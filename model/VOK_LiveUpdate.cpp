@@ -53,6 +53,15 @@ struct VOK_LiveUpdate::Pass
     std::vector<std::string> added;                          // relative paths, in store order
     std::unordered_set<std::string> addedNow;
     Outcome out;
+    std::vector<std::pair<std::uint32_t, QString>> ownerNames; // uid -> account, this pass
+
+    const QString& ownerName(std::uint32_t uid)
+    {
+        for (const auto& [known, name] : ownerNames)
+            if (known == uid)
+                return name;
+        return ownerNames.emplace_back(uid, VOK_RecordFill::OwnerNames::lookUp(uid)).second;
+    }
 
     QByteArray fullPath(const std::string& relative) const
     {
@@ -81,10 +90,14 @@ struct VOK_LiveUpdate::Pass
     {
         const auto it = update.m_index.find(relative);
         if (it != update.m_index.end()) {
-            // Kept: its flags and positions stay; its owner stays as the scan read it.
+            // Kept: its flags and positions stay.
             VOK_File& f = *it->second;
             if (a.valid) {
                 f.setSize(a.size);
+                // A chown reports only its attributes changing.
+                const QString& owner = ownerName(a.uid);
+                if (f.owner() != owner)
+                    f.setOwner(owner);
                 const double changed = a.hasModified ? a.modified : NAN;
                 f.setCreated(a.hasBirth ? a.birth : changed);
                 f.setChanged(changed);

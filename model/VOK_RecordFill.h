@@ -39,9 +39,6 @@ public:
         return index;
     }
 
-private:
-    static constexpr std::uint32_t NotFound = ~0u;
-
     // Empty when the account is unknown: the owner is then absent.
     static QString lookUp(std::uint32_t uid)
     {
@@ -57,6 +54,9 @@ private:
             return rc == 0 && found ? QString::fromUtf8(found->pw_name) : QString();
         }
     }
+
+private:
+    static constexpr std::uint32_t NotFound = ~0u;
 
     VOK_FileStore& m_store;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_known;

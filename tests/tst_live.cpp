@@ -20,8 +20,19 @@
 
 #include <cstdio>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
+
+// An account that exists everywhere and owns none of the test's files: daemon.
+constexpr uid_t OtherOwner = 1;
+
+QString accountName(uid_t uid)
+{
+    const passwd* pw = ::getpwuid(uid);
+    return pw ? QString::fromUtf8(pw->pw_name) : QString();
+}
 
 VOK_FilePtr byName(const VOK_FileList& list, const QString& name)
 {
@@ -104,6 +115,7 @@ private Q_SLOTS:
                                 << QStringList{QStringLiteral("c")};
         QTest::newRow("grow") << "grow" << QStringList{} << QStringList{};
         QTest::newRow("touch") << "touch" << QStringList{} << QStringList{};
+        QTest::newRow("owner") << "chown" << QStringList{} << QStringList{};
         QTest::newRow("new subfolder")
             << "mkdir" << QStringList{QStringLiteral("new"), QStringLiteral("y")} << QStringList{};
         QTest::newRow("removed subfolder")
@@ -115,6 +127,8 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, appear);
         QFETCH(QStringList, vanish);
+        if (kind == QLatin1String("chown") && ::geteuid() != 0)
+            QSKIP("giving a file to another owner needs root");
         auto doc = openOn(m_dir, true);
         const std::size_t before = doc->objects().size();
         QCOMPARE(before, std::size_t(64)); // 62 files, sub and sub/x
@@ -146,6 +160,9 @@ private Q_SLOTS:
             f.write("more bytes");
         } else if (kind == QLatin1String("touch")) {
             NeridTest::setTimes(path, 1000000000.0);
+        } else if (kind == QLatin1String("chown")) {
+            QVERIFY(c->owner() != accountName(OtherOwner));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), OtherOwner, gid_t(-1)), 0);
         } else if (kind == QLatin1String("mkdir")) {
             NeridTest::makeFile(m_dir, QStringLiteral("new/y"));
         } else {
@@ -170,6 +187,8 @@ private Q_SLOTS:
             QCOMPARE(c->size(), qint64(13));
         if (kind == QLatin1String("touch"))
             QCOMPARE(c->changed(), 1000000000.0);
+        if (kind == QLatin1String("chown"))
+            QCOMPARE(c->owner(), accountName(OtherOwner));
         if (kind == QLatin1String("rename"))
             QVERIFY(byName(shown, QStringLiteral("z-renamed"))->selected());
         // The same records, not copies: their flags and the rows in view stay.
