@@ -1,3 +1,4 @@
+// ctest-labels: threads
 #include "tests/PlotFixture.h"
 #include "tests/support/TestSupport.h"
 
