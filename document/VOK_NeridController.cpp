@@ -32,7 +32,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
 
@@ -205,11 +204,7 @@ void VOK_NeridController::windowControllerDidLoadNib()
     setupData();
     setDrawingParameters();
     updateDisplay();
-    {
-        const QSignalBlocker block(m_pressurePopUp);
-        m_pressurePopUp->setCurrentIndex(2);
-    }
-    setFixedPressureValue(m_pressurePopUp->currentIndex());
+    setFixedPressureValue(2);
     installSearchMenu();
     m_fontFactor = heightSliderValue();
     showLabelSizes();
@@ -230,6 +225,13 @@ void VOK_NeridController::windowControllerDidLoadNib()
 void VOK_NeridController::connectControls()
 {
     using C = VOK_NeridController;
+    // The controls show the document's values; a change made in one goes to the document
+    // first, then its action runs.
+    showControlValues();
+    connect(m_xValue, &QComboBox::currentIndexChanged, this, [this](int i) { m_xValueIndex = i; });
+    connect(m_sValue, &QComboBox::currentIndexChanged, this, [this](int i) { m_sValueIndex = i; });
+    connect(m_pressurePopUp, &QComboBox::currentIndexChanged, this,
+            [this](int i) { m_pressureIndex = i; });
     connect(m_xValue, &QComboBox::activated, this, [this] { xValueDidChange(); });
     connect(m_sValue, &QComboBox::activated, this, [this] { sValueDidChange(); });
     connect(m_pressurePopUp, &QComboBox::activated, this,
@@ -240,8 +242,10 @@ void VOK_NeridController::connectControls()
     connect(m_drawAllNamesButton, &QCheckBox::stateChanged, this,
             qOverload<int>(&C::setDrawAllNames));
     connect(m_lockButton, &QCheckBox::toggled, this, &C::lock);
-    connect(m_heightSlider, &QSlider::valueChanged, this,
-            [this](int value) { zoomY(float(value) / HeightSliderScale); });
+    connect(m_heightSlider, &QSlider::valueChanged, this, [this](int value) {
+        m_heightSliderValue = float(value) / HeightSliderScale;
+        zoomY(m_heightSliderValue);
+    });
     connect(m_fitButton, &QPushButton::clicked, this, &C::fitFontSizeToBounds);
     connect(m_settingsButton, &QPushButton::clicked, this, &C::showDisplaySettings);
 
@@ -269,6 +273,9 @@ void VOK_NeridController::connectControls()
     searchTimer->setInterval(searchDelay);
     connect(m_searchField, &QLineEdit::textEdited, searchTimer, qOverload<>(&QTimer::start));
     connect(m_searchField, &QLineEdit::textChanged, searchTimer, [this, searchTimer] {
+        if (m_showingSearchText)
+            return; // the document's own text, filtered by already
+        m_searchText = m_searchField->text();
         // The clear button and a chosen recent search change the text without an edit.
         if (!m_searchField->isModified() || m_searchField->text().isEmpty())
             searchTimer->start();

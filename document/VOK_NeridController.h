@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -175,10 +176,10 @@ public:
     void setFlipY(bool on) { m_flipY = on; }
     void setFontFactor(float factor) { m_fontFactor = factor; }
 
-    // The selected items of the pop-ups and the slider's value: the control's when the window
-    // is loaded, otherwise the value last set here (tests, snapshots). Setting one selects the
-    // control's item, which may send its action. x axis: 0 created, 1 changed, 2 size; dot
-    // size: 0 uniform, 1 by size; pressure: 0 ... 3, -1 none selected.
+    // The selected items of the pop-ups and the slider's value, held here whether or not a
+    // window shows them: the controls show these values and send what the user picks here.
+    // Setting one shows it in its control without its action. x axis: 0 created, 1 changed,
+    // 2 size; dot size: 0 uniform, 1 by size; pressure: 0 ... 3, -1 none selected.
     int xValueIndex() const;
     void setXValueIndex(int index);
     int sValueIndex() const;
@@ -217,7 +218,7 @@ public:
     void selectionDidChange();
     // The selection filter is on: objects() holds only selected records.
     bool selectionFilter() const override { return m_selectionFilter; }
-    // The name filter's text: the search field's, or the last one filtered by without a window.
+    // The name filter's text: the one last filtered by, or typed in the search field since.
     QString searchText() const override;
     // After any window's resize: larger labels when they fit now; never smaller.
     void checkIfFontSizeIsFitting();
@@ -396,6 +397,8 @@ private:
     int m_sValueIndex = 0;
     int m_pressureIndex = -1;
     float m_heightSliderValue = 1.0f;
+    // The controls take the values above (a new window, a value set here).
+    void showControlValues();
     float m_maxDrawingSize = 0.0f;
 
     // --- Selection, filter and fonts (private) ---
@@ -405,11 +408,14 @@ private:
     void showFiltered();
     struct SearchJob; // what a search worker holds
     void searchDidEnd(const std::shared_ptr<SearchJob>& job);
+    void dropSearch(); // the running search's result and the one waiting are not shown
     std::shared_ptr<SearchJob> m_searchJob; // the running search; null when none runs
     bool m_searchPending = false;           // a request came while it ran: runs after it
     QString m_pendingText;
     bool m_pendingSelection = false;
-    QString m_searchText; // the text last filtered by, for a document without a window
+    QString m_searchText;             // shown by the search field; what it sends comes here
+    bool m_showingSearchText = false; // the field takes m_searchText: no send back
+    void showSearchText();
     QString m_notice;
     // The search field sends its text; filters unless that would change nothing.
     void searchFieldDidSend();
@@ -426,6 +432,15 @@ private:
     void makeLiveWatcher(); // with the window: only a window's folder is watched
     void startLiveWatch();
     void showLiveState();
+    // The row of an update that keeps its place once the update's list is filtered and shown.
+    struct LiveAnchor
+    {
+        VOK_FilePtr row;
+        float rowOffset = 0.0f; // from the row to the top of the view
+        float fromTop = 0.0f;   // from the top of the view to the top of the plot
+    };
+    std::optional<LiveAnchor> m_liveAnchor; // an update waits for its filter
+    void finishLiveUpdate();
     std::unique_ptr<VOK_LiveWatcher> m_liveWatcher;
     bool m_liveUpdates = true;
     QLabel* m_liveField = nullptr;

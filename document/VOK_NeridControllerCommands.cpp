@@ -75,12 +75,23 @@ void VOK_NeridController::resetSelectionFilter()
 void VOK_NeridController::searchFilterString(const QString& text)
 {
     m_searchText = text;
+    showSearchText();
     applyFilter(text, m_selectionFilter);
 }
 
 QString VOK_NeridController::searchText() const
 {
-    return m_searchField ? m_searchField->text() : m_searchText;
+    return m_searchText;
+}
+
+void VOK_NeridController::showSearchText()
+{
+    if (!m_searchField || m_searchField->text() == m_searchText)
+        return;
+    // Not with the field's signals blocked: its clear button follows its own textChanged.
+    m_showingSearchText = true;
+    m_searchField->setText(m_searchText);
+    m_showingSearchText = false;
 }
 
 namespace {
@@ -114,10 +125,7 @@ void VOK_NeridController::applyFilter(const QString& text, bool selection)
     m_filteredText = text;
     m_filteredBySelection = selection;
     m_filteredSelectionGeneration = m_selectionGeneration;
-    if (m_searchJob) {
-        m_searchJob->overtaken = true;
-        m_searchPending = false;
-    }
+    dropSearch();
     const std::size_t names = m_dataRepresentation->lastResult().files.size();
     if (text.isEmpty() || names < InLineNames) {
         m_fileArray = m_dataRepresentation->fileArrayByNameFilter(text, selection);
@@ -159,6 +167,14 @@ void VOK_NeridController::applyFilter(const QString& text, bool selection)
     });
 }
 
+void VOK_NeridController::dropSearch()
+{
+    if (m_searchJob) {
+        m_searchJob->overtaken = true;
+        m_searchPending = false;
+    }
+}
+
 void VOK_NeridController::searchDidEnd(const std::shared_ptr<SearchJob>& job)
 {
     if (job != m_searchJob)
@@ -187,11 +203,14 @@ void VOK_NeridController::showFiltered()
         m_kelView->update();
     updateShownField();
     Q_EMIT selectionChanged();
+    // A live update waited for this list (its own filter, or a later one that overtook it).
+    if (m_liveAnchor)
+        finishLiveUpdate();
 }
 
 void VOK_NeridController::searchFieldDidSend()
 {
-    const QString text = m_searchField->text();
+    const QString text = searchText();
     noteRecentSearch(text);
     // Return after the typing pause has filtered: the same list again, and its log lines twice.
     // With the selection filter on, a changed selection is a change.

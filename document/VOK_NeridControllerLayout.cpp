@@ -146,7 +146,7 @@ void VOK_NeridController::sValueDidChange()
 
 void VOK_NeridController::setFixedPressureValue(int index)
 {
-    m_pressureIndex = index;
+    setPressureIndex(index);
     setFixedPressureValue();
 }
 
@@ -160,48 +160,57 @@ void VOK_NeridController::setFixedPressureValue()
         m_kelView->setMagnet(value);
 }
 
-// --- Controls, or their values without a window ---------------------------------------------
+// --- Values of the controls: held here, shown by the controls -------------------------------
+
+namespace {
+
+// Shows a value the document set; the control sends nothing back.
+void showIndex(QComboBox* box, int index)
+{
+    if (!box || box->currentIndex() == index)
+        return;
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(index);
+}
+
+} // namespace
 
 int VOK_NeridController::xValueIndex() const
 {
-    return m_xValue ? m_xValue->currentIndex() : m_xValueIndex;
+    return m_xValueIndex;
 }
 
 void VOK_NeridController::setXValueIndex(int index)
 {
     m_xValueIndex = index;
-    if (m_xValue)
-        m_xValue->setCurrentIndex(index);
+    showIndex(m_xValue, index);
 }
 
 int VOK_NeridController::sValueIndex() const
 {
-    return m_sValue ? m_sValue->currentIndex() : m_sValueIndex;
+    return m_sValueIndex;
 }
 
 void VOK_NeridController::setSValueIndex(int index)
 {
     m_sValueIndex = index;
-    if (m_sValue)
-        m_sValue->setCurrentIndex(index);
+    showIndex(m_sValue, index);
 }
 
 int VOK_NeridController::pressureIndex() const
 {
-    return m_pressurePopUp ? m_pressurePopUp->currentIndex() : m_pressureIndex;
+    return m_pressureIndex;
 }
 
 void VOK_NeridController::setPressureIndex(int index)
 {
     m_pressureIndex = index;
-    if (m_pressurePopUp)
-        m_pressurePopUp->setCurrentIndex(index);
+    showIndex(m_pressurePopUp, index);
 }
 
 float VOK_NeridController::heightSliderValue() const
 {
-    return m_heightSlider ? float(m_heightSlider->value()) / float(HeightSliderScale)
-                          : m_heightSliderValue;
+    return m_heightSliderValue;
 }
 
 void VOK_NeridController::setHeightSliderValue(float factor)
@@ -212,6 +221,15 @@ void VOK_NeridController::setHeightSliderValue(float factor)
         const QSignalBlocker quiet(m_heightSlider);
         m_heightSlider->setValue(int(std::lround(double(factor) * HeightSliderScale)));
     }
+}
+
+void VOK_NeridController::showControlValues()
+{
+    showIndex(m_xValue, m_xValueIndex);
+    showIndex(m_sValue, m_sValueIndex);
+    showIndex(m_pressurePopUp, m_pressureIndex);
+    setHeightSliderValue(m_heightSliderValue);
+    showSearchText();
 }
 
 void VOK_NeridController::setPlotView(VOK_KelView* view, VOK_ScrollView* scrollView)

@@ -1,6 +1,6 @@
 // Live updates: the document's side of the folder watch. The watcher gathers the changes; an
-// update reads the changed entries, filters and lays out the list again and keeps the rows in
-// view where they were.
+// update reads the changed entries, filters (as a search runs) and lays out the list again and
+// keeps the rows in view where they were.
 
 #include "document/VOK_LiveWatcher.h"
 #include "document/VOK_NeridController.h"
@@ -66,28 +66,35 @@ void VOK_NeridController::liveUpdate()
 
     // The row at the top of the view stays there while it is shown; else the distance from
     // the top of the plot stays.
-    VOK_FilePtr anchor;
-    float anchorOffset = 0.0f, fromTop = 0.0f;
+    LiveAnchor anchor;
     if (m_kelView) {
         const QRectF visible = m_kelView->visibleRect();
         const float top = float(visible.y() + visible.height());
-        fromTop = m_kelView->frameHeight() - top;
+        anchor.fromTop = m_kelView->frameHeight() - top;
         for (const VOK_FilePtr& f : m_fileArray)
-            if (f && f->orig_y() <= top && (!anchor || f->orig_y() > anchor->orig_y()))
-                anchor = f;
-        if (anchor)
-            anchorOffset = top - anchor->orig_y();
+            if (f && f->orig_y() <= top && (!anchor.row || f->orig_y() > anchor.row->orig_y()))
+                anchor.row = f;
+        if (anchor.row)
+            anchor.rowOffset = top - anchor.row->orig_y();
     }
 
     m_dataRepresentation->replaceFiles(std::move(out.files));
-    m_fileArray = m_dataRepresentation->fileArrayByNameFilter(searchText(), m_selectionFilter);
-    setDrawingParameters();
+    // Filtered as a typed search is: on a worker when that would hold the main thread longer
+    // than a frame, the list shown staying until it ends; a later update or search wins.
+    m_liveAnchor = std::move(anchor);
+    applyFilter(searchText(), m_selectionFilter);
+}
 
+void VOK_NeridController::finishLiveUpdate()
+{
+    // The filtered list is laid out already.
+    const LiveAnchor anchor = std::move(*m_liveAnchor);
+    m_liveAnchor.reset();
     if (m_kelView) {
-        float top = m_kelView->frameHeight() - fromTop;
-        if (fromTop > 0.5f && anchor &&
-            std::find(m_fileArray.begin(), m_fileArray.end(), anchor) != m_fileArray.end())
-            top = anchor->orig_y() + anchorOffset;
+        float top = m_kelView->frameHeight() - anchor.fromTop;
+        if (anchor.fromTop > 0.5f && anchor.row &&
+            std::find(m_fileArray.begin(), m_fileArray.end(), anchor.row) != m_fileArray.end())
+            top = anchor.row->orig_y() + anchor.rowOffset;
         const QPointF p(0.0f, top - float(m_kelView->visibleRect().height()));
         m_kelView->scrollPoint(m_kelView->constrainScrollPoint(p));
         m_kelView->update();

@@ -187,6 +187,9 @@ void VOK_NeridController::beginLoad()
         m_liveWatcher->stop();
     m_fileArray.clear();
     m_filtered = false;
+    // A search or update whose filter still runs: the load replaces its list.
+    m_liveAnchor.reset();
+    dropSearch();
     if (m_objectsField)
         m_objectsField->hide();
     if (m_loadProblemField) {

@@ -137,6 +137,86 @@ private Q_SLOTS:
         QVERIFY(!view->locked());
     }
 
+    // The document holds the x axis, dot size, pressure, height and search values, window or
+    // not; its controls show them. A value set on the document shows in its control without the
+    // control's action; a value picked in a control reaches the document and runs the action.
+    void controlValuesHeldByTheDocument()
+    {
+        VOK_NeridController bare, shown;
+        shown.showWindows();
+        QMainWindow* w = shown.window();
+        auto* xValue = w->findChild<QComboBox*>(QStringLiteral("xValue"));
+        auto* sValue = w->findChild<QComboBox*>(QStringLiteral("sValue"));
+        auto* pressure = w->findChild<QComboBox*>(QStringLiteral("pressurePopUp"));
+        auto* slider = w->findChild<QSlider*>(QStringLiteral("heightSlider"));
+        auto* search = w->findChild<QLineEdit*>(QStringLiteral("searchField"));
+        QVERIFY(xValue && sValue && pressure && slider && search);
+        const auto values = [](const VOK_NeridController& d) {
+            return QStringList{QString::number(d.xValueIndex()), QString::number(d.sValueIndex()),
+                               QString::number(d.pressureIndex()),
+                               QString::number(double(d.heightSliderValue())), d.searchText()};
+        };
+        const auto widgets = [&] {
+            return QStringList{QString::number(xValue->currentIndex()),
+                               QString::number(sValue->currentIndex()),
+                               QString::number(pressure->currentIndex()),
+                               QString::number(double(slider->value()) / 100.0), search->text()};
+        };
+        // The window load picks pressure 2; a document without a window has none.
+        QCOMPARE(values(bare), (QStringList{"0", "0", "-1", "1", ""}));
+        QCOMPARE(values(shown), (QStringList{"0", "0", "2", "1", ""}));
+        QCOMPARE(widgets(), values(shown));
+
+        struct Step
+        {
+            int x, s, pressure;
+            float height;
+            const char* search;
+        };
+        for (const Step& step :
+             {Step{2, 1, 3, 1.5f, "doc"}, Step{1, 0, 0, 0.35f, ""}, Step{0, 1, 1, 4.0f, "a b"}}) {
+            Log::Capture log;
+            for (VOK_NeridController* d : {&bare, &shown}) {
+                d->setXValueIndex(step.x);
+                d->setSValueIndex(step.s);
+                d->setPressureIndex(step.pressure);
+                d->setHeightSliderValue(step.height);
+                d->searchFilterString(QString::fromLatin1(step.search));
+            }
+            QCOMPARE(values(shown), values(bare));
+            QCOMPARE(widgets(), values(shown));
+            // Shown, not acted on: no pressure or zoom action, and the search field's typing
+            // pause does not send the text back.
+            QTest::qWait(400);
+            QCOMPARE(log.indexOf(QStringLiteral("-function setFixedPressureValue")), -1);
+            QVERIFY(log.lines().filter(QStringLiteral("zoom factor")).isEmpty());
+            QCOMPARE(log.lines().filter(QStringLiteral("DataRep. return")).size(), 2);
+        }
+
+        // Picked in the controls: the document takes each value and acts on it.
+        shown.setXValueIndex(0);
+        shown.setPressureIndex(0);
+        shown.setHeightSliderValue(1.0f);
+        Log::Capture log;
+        QTest::keyClick(xValue, Qt::Key_Down);
+        QCOMPARE(shown.xValueIndex(), 1);
+        QCOMPARE(shown.selectedX(), 1); // laid out by the axis picked
+        QTest::keyClick(sValue, Qt::Key_Up);
+        QCOMPARE(shown.sValueIndex(), 0);
+        QTest::keyClick(pressure, Qt::Key_Down);
+        QCOMPARE(shown.pressureIndex(), 1);
+        QVERIFY(log.indexOf(QStringLiteral("id: 1 - val: 0.030000")) >= 0);
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        QCOMPARE(slider->value(), 100 + slider->pageStep());
+        QCOMPARE(shown.heightSliderValue(), 1.25f);
+        QCOMPARE(shown.fontFactor(), 1.25f);
+        search->clear();
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("xy"));
+        QCOMPARE(shown.searchText(), QStringLiteral("xy")); // before the typing pause sends it
+        QCOMPARE(widgets(), values(shown));
+    }
+
     // The search field's menu lists what was searched, newest first, and clears.
     void recentSearches()
     {

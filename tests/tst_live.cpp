@@ -1,3 +1,4 @@
+// ctest-labels: threads
 // Live updates: each kind of change shows without a reload, with the selection, the filters,
 // the rows in view and the pointer's entry kept; bursts coalesced; the watch limit.
 
@@ -52,6 +53,22 @@ VOK_FilePtr topRow(VOK_NeridController& doc)
         if (f->orig_y() <= top && (!row || f->orig_y() > row->orig_y()))
             row = f;
     return row;
+}
+
+// Scrolls the view halfway down: the row then at the top, and its distance from the view's top.
+struct TopRow
+{
+    VOK_FilePtr row;
+    float offset = 0.0f;
+};
+TopRow scrollHalfway(VOK_NeridController& doc)
+{
+    VOK_KelView* view = doc.kelView();
+    view->scrollPoint(QPointF(0, view->frameHeight() / 2));
+    TopRow top{topRow(doc)};
+    if (top.row)
+        top.offset = float(view->visibleRect().bottom()) - top.row->orig_y();
+    return top;
 }
 
 // A document with its window, on folder, with subfolder contents and folders as asked.
@@ -141,10 +158,8 @@ private Q_SLOTS:
         c->setSelected(1);
         keep->setNearest(1);
         VOK_KelView* view = doc->kelView();
-        view->scrollPoint(QPointF(0, view->frameHeight() / 2));
-        const VOK_FilePtr top = topRow(*doc);
+        const auto [top, topOffset] = scrollHalfway(*doc);
         QVERIFY(top);
-        const float topOffset = float(view->visibleRect().bottom()) - top->orig_y();
 
         Log::Capture log;
         const QString path = m_dir + QStringLiteral("/c");
@@ -221,6 +236,68 @@ private Q_SLOTS:
         // f1, f10 ... f19 less f11, and f1-new
         QCOMPARE(doc->objects().size(), std::size_t(10));
         QVERIFY(byName(doc->objects(), QStringLiteral("f1-new")));
+    }
+
+    // In a folder too large to filter within a frame, an update's name filter runs beside the
+    // main thread as a typed search does: the list shown stays until it ends, and a search
+    // typed meanwhile wins. The selection and the top row stay.
+    void largeFilterRunsBeside_data()
+    {
+        QTest::addColumn<QString>("typed"); // searched while the update's filter runs
+        QTest::addColumn<QString>("shownTerm");
+        QTest::newRow("update alone") << QString() << QStringLiteral("\u00e91");
+        QTest::newRow("search typed meanwhile")
+            << QStringLiteral("\u00e919") << QStringLiteral("\u00e919");
+    }
+    void largeFilterRunsBeside()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shownTerm);
+        const QString big = NeridTest::makeFolder(m_dir, QStringLiteral("big"));
+        for (int i = 0; i < 20000; ++i) // not ASCII: each new list is folded again
+            NeridTest::makeFile(big, QStringLiteral("\u00e9%1").arg(i, 5, 10, QLatin1Char('0')));
+        auto doc = openOn(big, false);
+        QSignalSpy searched(doc.get(), &VOK_NeridController::searchFinished);
+        doc->searchFilterString(QStringLiteral("\u00e91"));
+        QVERIFY(doc->isSearching());
+        QVERIFY(searched.wait(10000));
+        QCOMPARE(doc->objects().size(), std::size_t(10000)); // é10000 ... é19999
+        const VOK_FilePtr picked = byName(doc->objects(), QStringLiteral("\u00e915000"));
+        picked->setSelected(1);
+        VOK_KelView* view = doc->kelView();
+        const auto [top, topOffset] = scrollHalfway(*doc);
+        QVERIFY(top);
+
+        // Right after the update took the changes: still the list before, its filter running.
+        bool besides = false;
+        std::size_t shownMeanwhile = 0;
+        connect(doc->liveWatcher(), &VOK_LiveWatcher::changesPending, this, [&] {
+            besides = doc->isSearching();
+            shownMeanwhile = doc->objects().size();
+            if (!typed.isEmpty())
+                doc->searchFilterString(typed);
+        });
+        Log::Capture log;
+        NeridTest::makeFile(big, QStringLiteral("\u00e919-new"));
+        QVERIFY(waitForUpdate(*doc));
+        QVERIFY(besides);
+        QCOMPARE(shownMeanwhile, std::size_t(10000));
+        QVERIFY(!doc->isSearching());
+
+        const VOK_FileList& shown = doc->objects();
+        const std::size_t expected = typed.isEmpty() ? 10001 : 1001; // and é19-new
+        QCOMPARE(shown.size(), expected);
+        for (const VOK_FilePtr& f : shown)
+            QVERIFY2(f->name().startsWith(shownTerm), qPrintable(f->name()));
+        QVERIFY(byName(shown, QStringLiteral("\u00e919-new")));
+        QVERIFY(log.indexOf(QStringLiteral("live update: %1 objects").arg(expected)) >= 0);
+        QCOMPARE(log.lines().filter(QStringLiteral("DataRep. return returnArray")).last(),
+                 QStringLiteral("DataRep. return returnArray: %1 objects").arg(expected));
+        QVERIFY(picked->selected());
+        if (typed.isEmpty()) {
+            QCOMPARE(topRow(*doc), top);
+            QCOMPARE(float(view->visibleRect().bottom()) - top->orig_y(), topOffset);
+        }
     }
 
     // A burst is coalesced: at most one update a second, and all of it shows.
