@@ -136,6 +136,10 @@ public:
     // What makes two lists the same records in the same order: the stores they hold (the
     // first names records by index) and the handles.
     const std::vector<std::shared_ptr<VOK_FileStore>>& stores() const { return m_stores; }
+    // A handle below LooseHandle is a record's index in the first store; from LooseHandle on,
+    // an index into looseRecords() plus LooseHandle; EmptyHandle an empty slot.
+    static constexpr std::uint32_t LooseHandle = 0x80000000u;
+    static constexpr std::uint32_t EmptyHandle = 0xffffffffu;
     const std::vector<std::uint32_t>& handles() const { return m_items; }
     const std::vector<VOK_File*>& looseRecords() const { return m_loose; }
     // Identifies the handles' storage (changes when the list is replaced or grows).
@@ -144,8 +148,8 @@ public:
     friend bool operator==(const VOK_FileList& a, const VOK_FileList& b);
 
 private:
-    static constexpr std::uint32_t Loose = 0x80000000u; // and up: index into m_loose + Loose
-    static constexpr std::uint32_t Empty = 0xffffffffu;
+    static constexpr std::uint32_t Loose = LooseHandle;
+    static constexpr std::uint32_t Empty = EmptyHandle;
     std::uint32_t handleOf(VOK_File* record, const std::shared_ptr<VOK_FileStore>* share);
     void set(std::size_t i, const VOK_FilePtr& record);
 

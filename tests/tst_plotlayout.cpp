@@ -232,23 +232,37 @@ private Q_SLOTS:
     }
 
     // Lists long enough to be sorted in chunks on the pool and merged in parallel: the name
-    // order is that of compareName, equal names in list order, and rows follow it.
+    // order is that of compareName, equal names in list order, and rows follow it. Names that
+    // share long beginnings, composed and decomposed forms and trailing U+0000 are told apart
+    // byte by byte past the first rounds.
     void largeListIsInNameOrder_data()
     {
         QTest::addColumn<int>("count");
-        QTest::newRow("65536") << 65536; // the first size sorted in chunks
-        QTest::newRow("100003") << 100003;
+        QTest::addColumn<QByteArrayList>("stems");
+        const QByteArrayList shortStems{
+            "IMG_", "IMG_0", "Ä", "A\xcc\x88", "img", "\xf0\x9f\x98\x80", ""};
+        QTest::newRow("65536") << 65536 << shortStems; // the first size sorted in chunks
+        QTest::newRow("100003") << 100003 << shortStems;
+        const QByteArray same(40, 'a');
+        QTest::newRow("long beginnings")
+            << 70001
+            << QByteArrayList{"IMG_20230512_",         "IMG_20230512_1",      same,
+                              same + "\xc3\x84",       same + "A\xcc\x88",    "\xc3\x84" + same,
+                              "\xc3\x84" + same + "b", QByteArray("ab\0", 3), "ab",
+                              QByteArray("ab\0\0", 4)};
     }
     void largeListIsInNameOrder()
     {
         QFETCH(int, count);
+        QFETCH(QByteArrayList, stems);
         auto store = std::make_shared<VOK_FileStore>();
         const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
         std::mt19937 random(7);
-        const char* stems[] = {"IMG_", "IMG_0", "Ä", "A\xcc\x88", "img", "\xf0\x9f\x98\x80", ""};
         for (int i = 0; i < count; ++i) {
-            const QByteArray name =
-                QByteArray(stems[random() % 7]) + QByteArray::number(int(random() % 5000));
+            QByteArray name = stems[int(random() % unsigned(stems.size()))];
+            // Some names end at their stem: whole equal names and trailing U+0000 meet.
+            if (random() % 4)
+                name += QByteArray::number(int(random() % 5000));
             store->appendEntry(folder, name.constData(), std::size_t(name.size()));
         }
         const VOK_FileList files = VOK_FileStore::list(store);
@@ -267,6 +281,94 @@ private Q_SLOTS:
             QVERIFY2(c < 0 || (c == 0 && order[i - 1] < order[i]), qPrintable(b.name()));
             QVERIFY(a.y() > b.y());
         }
+    }
+
+    // A list that keeps most records of the last one in their order has the others merged
+    // into the last name order; the order is always that of a whole sort. Records come and go
+    // at random among names that repeat (new and kept records with equal names), from the
+    // first store and from stores of their own, as live updates and filters change the list.
+    void changedListEqualsWholeSort_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small") << 300;
+        QTest::newRow("on the pool") << 70000;
+    }
+    void changedListEqualsWholeSort()
+    {
+        QFETCH(int, count);
+        std::mt19937 random(11);
+        const QByteArrayList stems{"a", "b", "Ä", "A\xcc\x88", "report_2024_", "report_2024_0"};
+        const auto name = [&] {
+            return stems[int(random() % unsigned(stems.size()))] +
+                   QByteArray::number(int(random() % 40));
+        };
+        // The records a list may hold, in list order: those of the scan, then the ones made
+        // later in stores of their own.
+        auto store = std::make_shared<VOK_FileStore>();
+        const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray n = name();
+            store->appendEntry(folder, n.constData(), std::size_t(n.size()));
+        }
+        std::vector<VOK_FilePtr> pool;
+        for (const VOK_FileRef f : VOK_FileStore::list(store))
+            pool.push_back(f);
+        std::vector<bool> listed(pool.size(), true);
+        const auto listOf = [&] {
+            VOK_FileList list;
+            for (std::size_t i = 0; i < pool.size(); ++i)
+                if (listed[i])
+                    list.push_back(pool[i]);
+            return list;
+        };
+        VOK_PlotLayout layout;
+        layout.layout(listOf(), example());
+        int merges = 0;
+        for (int round = 0; round < 40; ++round) {
+            const int changes = 1 + int(random() % unsigned(count / 40));
+            // An update's new records share a store of their own.
+            auto own = std::make_shared<VOK_FileStore>();
+            const std::uint32_t dir = own->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
+            for (int c = 0; c < changes; ++c) {
+                switch (random() % 3) {
+                case 0: // gone
+                    listed[random() % listed.size()] = false;
+                    break;
+                case 1: // back, as when a filter lets it through again
+                    listed[random() % listed.size()] = true;
+                    break;
+                default: { // new
+                    const QByteArray n = name();
+                    own->appendEntry(dir, n.constData(), std::size_t(n.size()));
+                }
+                }
+            }
+            for (const VOK_FileRef f : VOK_FileStore::list(own)) {
+                pool.push_back(f);
+                listed.push_back(true);
+            }
+            listed[0] = true; // the list begins with the scan's store
+            const VOK_FileList list = listOf();
+            layout.layout(list, example());
+            merges += layout.lastOrderWasMerged();
+            const QList<float> rows = ys(list);
+            VOK_PlotLayout whole;
+            whole.layout(list, example());
+            QVERIFY(!whole.lastOrderWasMerged());
+            QCOMPARE(layout.nameOrder(), whole.nameOrder());
+            QCOMPARE(ys(list), rows);
+        }
+        QVERIFY(merges > 30);
+
+        // Kept records in another order: equal names would leave list order, so all is
+        // sorted again.
+        const VOK_FileList list = listOf();
+        const VOK_FileList reversed(list.rbegin(), list.rend());
+        layout.layout(reversed, example());
+        QVERIFY(!layout.lastOrderWasMerged());
+        VOK_PlotLayout whole;
+        whole.layout(reversed, example());
+        QCOMPARE(layout.nameOrder(), whole.nameOrder());
     }
 };
 

@@ -3,6 +3,8 @@
 
 #include "view/VOK_PlotLayout.h"
 
+#include "view/VOK_NameOrder.h"
+
 #include "platform/Log.h"
 #include "platform/WorkerPool.h"
 
@@ -11,6 +13,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -34,161 +39,6 @@ constexpr std::size_t ParallelFrom = 65536;
 template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
 {
     return WorkerPool::shared().parallelFor(n, part, ParallelFrom);
-}
-
-// A record's place in the sort: the first six UTF-16 units of its key packed so that
-// comparing hi, then mid, compares the keys' beginnings (a name holds no U+0000, so a shorter
-// key sorts first as it should), then the rest of the key, then its list index. The key of an
-// ASCII name is its stored bytes; that of any other name its composed UTF-16 form, made once.
-struct SortItem
-{
-    quint64 hi = 0;
-    std::uint32_t mid = 0;
-    std::uint32_t index = 0; // NotAscii set: the key is in the table of composed keys
-};
-constexpr std::uint32_t NotAscii = 0x80000000u;
-
-bool isAscii(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    return true;
-}
-
-template <typename Unit> SortItem sortItem(const Unit* u, qsizetype n, std::uint32_t index)
-{
-    SortItem item;
-    item.index = index;
-    for (qsizetype i = 0; i < 6; ++i) {
-        const quint64 c = i < n ? quint64(std::make_unsigned_t<Unit>(u[i])) : 0;
-        if (i < 4)
-            item.hi |= c << (16 * (3 - i));
-        else
-            item.mid |= std::uint32_t(c) << (16 * (5 - i));
-    }
-    return item;
-}
-
-// The composed keys of the names that are not ASCII, by list index, in index order.
-struct ComposedKeys
-{
-    std::vector<std::uint32_t> index;
-    std::vector<QString> key;
-    const QString& of(std::uint32_t i) const
-    {
-        return key[std::size_t(std::lower_bound(index.begin(), index.end(), i) - index.begin())];
-    }
-};
-
-// By UTF-16 code unit, as VOK_File::compareKeys; equal names keep their list order. No two
-// items are equal.
-struct SortLess
-{
-    const VOK_FileList* records;
-    const ComposedKeys* composed;
-
-    struct Key
-    {
-        const char* bytes = nullptr;     // an ASCII name's
-        const char16_t* units = nullptr; // or a composed key's
-        qsizetype size = 0;
-        char16_t at(qsizetype i) const
-        {
-            return bytes ? char16_t(static_cast<unsigned char>(bytes[i])) : units[i];
-        }
-    };
-    Key keyOf(std::uint32_t index) const
-    {
-        Key k;
-        if (index & NotAscii) {
-            const QString& s = composed->of(index & ~NotAscii);
-            k.units = reinterpret_cast<const char16_t*>(s.utf16());
-            k.size = s.size();
-        } else if (const VOK_File* f = (*records)[index].get()) {
-            const QByteArrayView v = f->nameView();
-            k.bytes = v.data();
-            k.size = v.size();
-        }
-        return k;
-    }
-    bool operator()(const SortItem& a, const SortItem& b) const
-    {
-        if (a.hi != b.hi)
-            return a.hi < b.hi;
-        if (a.mid != b.mid)
-            return a.mid < b.mid;
-        // Equal first six units: both keys are at least that long, or equal.
-        const Key ka = keyOf(a.index), kb = keyOf(b.index);
-        const qsizetype m = std::min(ka.size, kb.size);
-        for (qsizetype i = 6; i < m; ++i) {
-            const char16_t ua = ka.at(i), ub = kb.at(i);
-            if (ua != ub)
-                return ua < ub;
-        }
-        if (ka.size != kb.size)
-            return ka.size < kb.size;
-        return (a.index & ~NotAscii) < (b.index & ~NotAscii);
-    }
-};
-
-// How many of the d first items of the merge of the sorted runs a[0, la) and b[0, lb) come
-// from a (the merge path's split at d).
-template <typename Less>
-std::size_t splitAt(const SortItem* a, std::size_t la, const SortItem* b, std::size_t lb,
-                    std::size_t d, const Less& less)
-{
-    std::size_t lo = d > lb ? d - lb : 0, hi = std::min(d, la);
-    while (lo < hi) {
-        const std::size_t i = lo + (hi - lo) / 2;
-        if (less(b[d - i - 1], a[i]))
-            hi = i;
-        else
-            lo = i + 1;
-    }
-    return lo;
-}
-
-// Merges the sorted runs of items between neighbouring bounds into one, pairs of runs at a
-// time, every pair cut into as many pieces as the pool has threads.
-template <typename Less>
-void mergeRuns(std::vector<SortItem>& items, std::vector<std::size_t> bounds, const Less& less)
-{
-    std::size_t runs = bounds.size() - 1;
-    if (runs < 2)
-        return;
-    WorkerPool& pool = WorkerPool::shared();
-    const std::size_t pieces = pool.threads();
-    std::vector<SortItem> other(items.size());
-    SortItem* from = items.data();
-    SortItem* to = other.data();
-    while (runs > 1) {
-        const std::size_t pairs = runs / 2;
-        pool.run(pairs * pieces, [&](std::size_t task) {
-            const std::size_t p = task / pieces, q = task % pieces;
-            const std::size_t lo = bounds[2 * p], mid = bounds[2 * p + 1], hi = bounds[2 * p + 2];
-            const std::size_t la = mid - lo, lb = hi - mid, len = hi - lo;
-            const std::size_t d0 = len * q / pieces, d1 = len * (q + 1) / pieces;
-            const SortItem* a = from + lo;
-            const SortItem* b = from + mid;
-            const std::size_t i0 = splitAt(a, la, b, lb, d0, less);
-            const std::size_t i1 = splitAt(a, la, b, lb, d1, less);
-            std::merge(a + i0, a + i1, b + (d0 - i0), b + (d1 - i1), to + lo + d0, less);
-        });
-        // An odd run out goes over as it is.
-        std::vector<std::size_t> next;
-        for (std::size_t p = 0; p <= pairs; ++p)
-            next.push_back(bounds[2 * p]);
-        if (runs % 2) {
-            std::copy(from + bounds[runs - 1], from + bounds[runs], to + bounds[runs - 1]);
-            next.push_back(bounds[runs]);
-        }
-        bounds = std::move(next);
-        runs = bounds.size() - 1;
-        std::swap(from, to);
-    }
-    if (from != items.data())
-        items.swap(other);
 }
 
 } // namespace
@@ -224,63 +74,99 @@ bool VOK_PlotLayout::isDirty(const VOK_FileList& records, const Inputs& in) cons
     return m_dirty || !(in == m_inputs) || !sameList(records);
 }
 
+bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
+                                 std::vector<std::uint32_t>& kept) const
+{
+    using List = VOK_FileList;
+    const std::size_t n = records.size(), old = m_nameOrder.size();
+    const auto sameStore = [](const std::weak_ptr<VOK_FileStore>& w,
+                              const std::shared_ptr<VOK_FileStore>& h) {
+        return !w.owner_before(h) && !h.owner_before(w);
+    };
+    // Handles below LooseHandle name the same records only in lists that begin with the same
+    // store.
+    if (old == 0 || n == 0 || old != m_orderedItems.size() || m_orderedStores.empty() ||
+        records.stores().empty() || !sameStore(m_orderedStores[0], records.stores()[0]))
+        return false;
+    // Loose records are matched by address, which names the same record only in a store that
+    // both lists hold (a store held weakly here cannot have been replaced at its address).
+    std::unordered_set<const VOK_FileStore*> bothHold;
+    if (!records.looseRecords().empty() && !m_orderedLoose.empty()) {
+        const std::set<std::weak_ptr<VOK_FileStore>, std::owner_less<>> held(
+            m_orderedStores.begin(), m_orderedStores.end());
+        for (const std::shared_ptr<VOK_FileStore>& s : records.stores())
+            if (held.count(s))
+                bothHold.insert(s.get());
+    }
+    constexpr std::uint32_t None = ~0u;
+    // The last list's index of every record of the first store, and of its loose records.
+    std::vector<std::uint32_t> oldIndex(records.stores()[0]->count(), None);
+    std::unordered_map<const VOK_File*, std::uint32_t> oldLoose;
+    const std::vector<std::uint32_t>& before = m_orderedItems;
+    for (std::size_t i = 0; i < old; ++i) {
+        const std::uint32_t h = before[i];
+        if (h < List::LooseHandle) {
+            if (h < oldIndex.size())
+                oldIndex[h] = std::uint32_t(i);
+        } else if (h != List::EmptyHandle && !bothHold.empty()) {
+            oldLoose.emplace(m_orderedLoose[h - List::LooseHandle], std::uint32_t(i));
+        }
+    }
+    // Kept records must keep their order in the list, or equal names would not be in list
+    // order; each is then put at its last place.
+    std::vector<std::uint32_t> atPlace(old, None);
+    const std::vector<std::uint32_t>& handles = records.handles();
+    std::size_t keptCount = 0;
+    std::int64_t last = -1;
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint32_t h = handles[j];
+        std::uint32_t o = None;
+        if (h < List::LooseHandle) {
+            o = h < oldIndex.size() ? oldIndex[h] : None;
+        } else if (h != List::EmptyHandle && !oldLoose.empty()) {
+            const VOK_File* f = records.looseRecords()[h - List::LooseHandle];
+            const auto it = oldLoose.find(f);
+            if (it != oldLoose.end() && bothHold.count(f->store()))
+                o = it->second;
+        }
+        if (o == None)
+            continue;
+        if (std::int64_t(o) <= last)
+            return false;
+        last = o;
+        atPlace[m_rank[o]] = std::uint32_t(j);
+        ++keptCount;
+    }
+    // Many new records: a whole sort costs less than merging them in one by one.
+    if ((n - keptCount) * 8 > n)
+        return false;
+    kept.clear();
+    kept.reserve(keptCount);
+    for (const std::uint32_t j : atPlace)
+        if (j != None)
+            kept.push_back(j);
+    return true;
+}
+
 void VOK_PlotLayout::sortByName(const VOK_FileList& records)
 {
     if (sameList(records))
         return;
     const std::size_t n = records.size();
     ++m_listGeneration;
+    std::vector<std::uint32_t> kept;
+    m_merged = keptInOrder(records, kept);
+    if (m_merged)
+        m_nameOrder = VOK_NameOrder::merged(records, kept);
+    else
+        m_nameOrder = VOK_NameOrder::sorted(records);
     m_orderedItems = records.handles();
     m_orderedLoose = records.looseRecords();
     m_orderedStores.assign(records.stores().begin(), records.stores().end());
-
-    // Items are made and chunks sorted on the pool's helpers, which only read the records.
-    std::vector<SortItem> items(n);
-    WorkerPool& pool = WorkerPool::shared();
-    std::vector<ComposedKeys> chunkKeys(pool.threads());
-    const std::size_t chunks = parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t c) {
-        ComposedKeys& mine = chunkKeys[c];
-        for (std::size_t i = from; i < to; ++i) {
-            const VOK_File* f = records[i].get();
-            const QByteArrayView name = f ? f->nameView() : QByteArrayView();
-            if (isAscii(name)) {
-                items[i] = sortItem(name.data(), name.size(), std::uint32_t(i));
-            } else {
-                // Not ASCII (or not UTF-8): compared as its composed UTF-16 form.
-                QString key = f->nameKey();
-                items[i] = sortItem(reinterpret_cast<const char16_t*>(key.utf16()), key.size(),
-                                    std::uint32_t(i) | NotAscii);
-                mine.index.push_back(std::uint32_t(i));
-                mine.key.push_back(std::move(key));
-            }
-        }
-    });
-    // Chunks are index ranges in order, so their keys joined stay in index order.
-    ComposedKeys composed;
-    for (ComposedKeys& k : chunkKeys) {
-        composed.index.insert(composed.index.end(), k.index.begin(), k.index.end());
-        composed.key.insert(composed.key.end(), std::make_move_iterator(k.key.begin()),
-                            std::make_move_iterator(k.key.end()));
-    }
-    chunkKeys.clear();
-    const SortLess less{&records, &composed};
-    std::vector<std::size_t> bounds(chunks + 1);
-    for (std::size_t c = 0; c <= chunks; ++c)
-        bounds[c] = WorkerPool::chunkBegin(n, c, chunks);
-    pool.run(chunks, [&](std::size_t c) {
-        std::sort(items.begin() + std::ptrdiff_t(bounds[c]),
-                  items.begin() + std::ptrdiff_t(bounds[c + 1]), less);
-    });
-    mergeRuns(items, std::move(bounds), less);
-
-    m_nameOrder.resize(n);
     m_rank.resize(n);
     parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (std::size_t place = from; place < to; ++place) {
-            const std::uint32_t index = items[place].index & ~NotAscii;
-            m_nameOrder[place] = index;
-            m_rank[index] = std::uint32_t(place);
-        }
+        for (std::size_t place = from; place < to; ++place)
+            m_rank[m_nameOrder[place]] = std::uint32_t(place);
     });
 }
 

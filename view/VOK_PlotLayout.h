@@ -48,7 +48,8 @@ public:
 
     // Lays every record of records out and writes the log lines "height1: %f" and
     // "height2: %f". Sorts by name only when the list differs from the last one. Clears the
-    // dirty flag.
+    // dirty flag. A list that keeps most records of the last one, in the same order, has the
+    // others merged into the last name order (names do not change in place).
     const Result& layout(const VOK_FileList& records, const Inputs& in,
                          const GiveHeight& giveHeight = {});
 
@@ -64,12 +65,18 @@ public:
     // nameOrder()[i] is the index in the list of the record at sorted place i; matches the
     // list only while its size does.
     const std::vector<std::uint32_t>& nameOrder() const { return m_nameOrder; }
+    // The last list's name order was the one before with the new records merged in (tests,
+    // benchmarks).
+    bool lastOrderWasMerged() const { return m_merged; }
     // Changes whenever a layout finds a list other than the one before.
     quint64 listGeneration() const { return m_listGeneration; }
 
 private:
     bool sameList(const VOK_FileList& records) const;
     void sortByName(const VOK_FileList& records);
+    // The records of records that the last name order held, in that order, at their indices
+    // in records; false when the list is better sorted afresh.
+    bool keptInOrder(const VOK_FileList& records, std::vector<std::uint32_t>& kept) const;
 
     Inputs m_inputs;
     Result m_result;
@@ -82,4 +89,5 @@ private:
     std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in the list
     std::vector<std::uint32_t> m_rank;      // index in the list -> sorted place
     quint64 m_listGeneration = 0;
+    bool m_merged = false;
 };
