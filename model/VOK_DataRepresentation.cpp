@@ -271,8 +271,7 @@ bool VOK_DataRepresentation::hasNameIndex() const
 void VOK_DataRepresentation::logTerms(const VOK_NameFilter& filter)
 {
     // Every term as typed, empty and repeated ones too, before any is tested.
-    for (const QString& term : filter.terms())
-        Log::log("%@", term);
+    Log::writeLines(filter.terms());
 }
 
 VOK_FileList VOK_DataRepresentation::pick(const VOK_FileList& list,

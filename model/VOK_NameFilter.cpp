@@ -1,35 +1,57 @@
 #include "model/VOK_NameFilter.h"
 
+#include "platform/WorkerPool.h"
+
 #include <QSet>
 
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Names are short: finding the first byte and comparing the rest beats memmem, whose set-up
-// costs more than most names take to search.
-bool findBytes(QByteArrayView hay, const QByteArray& needle)
+// Whether needle occurs in the h bytes at hay, of which Slack more may be read. Sixteen
+// places at a time are tested for the needle's first and last bytes (one compare each), the
+// rest only where both match: names are short, and most places fail there.
+bool findPadded(const char* hay, std::size_t h, const char* needle, std::size_t n)
 {
-    const auto n = std::size_t(needle.size());
-    const auto h = std::size_t(hay.size());
     if (n > h)
         return false;
-    const char* p = hay.data();
-    const char* const last = p + (h - n); // the last place the needle could start
-    const char first = needle[0];
-    const char* rest = needle.constData() + 1;
-    while (p <= last) {
-        p = static_cast<const char*>(std::memchr(p, first, std::size_t(last - p) + 1));
-        if (!p)
-            return false;
-        if (std::memcmp(p + 1, rest, n - 1) == 0)
-            return true;
-        ++p;
+    if (n == 0)
+        return true;
+    const std::size_t places = h - n + 1;
+#ifdef __SSE2__
+    // Reads hay up to place + n - 1 + 15 < h + Slack.
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[n - 1]);
+    for (std::size_t i = 0; i < places; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hay + i + n - 1));
+        auto mask = unsigned(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        if (places - i < 16)
+            mask &= (1u << (places - i)) - 1;
+        while (mask) {
+            const auto at = std::size_t(__builtin_ctz(mask));
+            if (n <= 2 || std::memcmp(hay + i + at + 1, needle + 1, n - 2) == 0)
+                return true;
+            mask &= mask - 1;
+        }
     }
     return false;
+#else
+    for (std::size_t i = 0; i < places; ++i)
+        if (hay[i] == needle[0] && hay[i + n - 1] == needle[n - 1] &&
+            std::memcmp(hay + i, needle, n) == 0)
+            return true;
+    return false;
+#endif
 }
 
 // Whether every surrogate is half of a pair. A lone one does not survive UTF-8, but it is half of
@@ -70,22 +92,48 @@ void foldAscii(const char* in, std::size_t n, char* out)
 
 VOK_NameFilter::VOK_NameFilter(const QString& text) : m_terms(text.split(QLatin1Char(' ')))
 {
+    // A term that is not ASCII takes microseconds to fold: thousands of them fold in parallel.
+    struct Folded
+    {
+        QByteArray bytes; // for a term with a lone surrogate: only for the merging
+        QString units;
+        bool ascii = true;
+    };
+    std::vector<Folded> folded(std::size_t(m_terms.size()));
+    WorkerPool::shared().parallelFor(
+        folded.size(),
+        [&](std::size_t from, std::size_t to, std::size_t) {
+            for (std::size_t i = from; i < to; ++i) {
+                const QString& term = m_terms[qsizetype(i)];
+                Folded& f = folded[i];
+                if (term.isEmpty())
+                    continue;
+                if (wellFormed(term)) {
+                    f.bytes = fold(term);
+                    f.ascii = isAscii(f.bytes);
+                } else {
+                    f.units = foldedText(term);
+                    f.ascii = false;
+                    f.bytes = "\xff" + f.units.toUtf8();
+                }
+            }
+        },
+        256);
     QSet<QByteArray> seen;
-    for (const QString& term : std::as_const(m_terms)) {
-        if (term.isEmpty())
+    seen.reserve(qsizetype(folded.size()));
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        Folded& f = folded[i];
+        if (m_terms[qsizetype(i)].isEmpty() || seen.contains(f.bytes))
             continue;
+        seen.insert(f.bytes);
         Key key;
-        if (wellFormed(term)) {
-            key.bytes = fold(term);
-            key.ascii = isAscii(key.bytes);
-        } else {
-            key.units = foldedText(term);
-            key.ascii = false;
-            key.bytes = "\xff" + key.units.toUtf8(); // for the merging only
+        key.ascii = f.ascii;
+        key.units = std::move(f.units);
+        if (key.units.isNull()) {
+            key.offset = std::uint32_t(m_bytes.size());
+            key.length = std::uint32_t(f.bytes.size());
+            m_bytes += f.bytes;
         }
-        if (seen.contains(key.bytes))
-            continue;
-        seen.insert(key.bytes);
         m_keys.push_back(std::move(key));
     }
 }
@@ -114,30 +162,37 @@ QByteArray VOK_NameFilter::fold(const QString& text)
     return text.toLatin1().toLower();
 }
 
-void VOK_NameFilter::tried(std::size_t failed)
+VOK_NameFilter::Matcher::Matcher(const VOK_NameFilter& filter)
+    : m_filter(filter), m_order(filter.m_keys.size())
 {
-    if (failed > 0)
-        std::swap(m_keys[0], m_keys[failed]);
+    std::iota(m_order.begin(), m_order.end(), 0u);
 }
 
-bool VOK_NameFilter::matchesAscii(QByteArrayView name)
+void VOK_NameFilter::Matcher::tried(std::size_t failed)
 {
-    if (m_keys.empty())
+    if (failed > 0)
+        std::swap(m_order[0], m_order[failed]);
+}
+
+bool VOK_NameFilter::Matcher::matchesAscii(QByteArrayView name)
+{
+    if (m_order.empty())
         return true;
-    // The name folded once; every term is then a plain byte search in it.
-    char small[256];
+    // The name folded once, with room to read past it; every term is then a byte search in it.
+    char small[256 + Slack];
     std::string large;
     char* folded = small;
     const auto n = std::size_t(name.size());
-    if (n > sizeof small) {
-        large.resize(n);
+    if (n > sizeof small - Slack) {
+        large.resize(n + Slack);
         folded = large.data();
     }
     foldAscii(name.data(), n, folded);
-    const QByteArrayView hay(folded, qsizetype(n));
-    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+    std::memset(folded + n, 0, Slack);
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        const Key& key = m_filter.m_keys[m_order[i]];
         // A folded ASCII name is ASCII: a term that is not cannot occur in it.
-        if (!m_keys[i].ascii || !findBytes(hay, m_keys[i].bytes)) {
+        if (!key.ascii || !findPadded(folded, n, m_filter.bytesOf(key), key.length)) {
             tried(i);
             return false;
         }
@@ -145,12 +200,14 @@ bool VOK_NameFilter::matchesAscii(QByteArrayView name)
     return true;
 }
 
-bool VOK_NameFilter::matchesFolded(QByteArrayView folded)
+bool VOK_NameFilter::Matcher::matchesFolded(QByteArrayView folded)
 {
-    for (std::size_t i = 0; i < m_keys.size(); ++i) {
-        const Key& key = m_keys[i];
-        const bool found = key.units.isNull() ? findBytes(folded, key.bytes)
-                                              : QString::fromUtf8(folded).contains(key.units);
+    for (std::size_t i = 0; i < m_order.size(); ++i) {
+        const Key& key = m_filter.m_keys[m_order[i]];
+        const bool found = key.units.isNull()
+                               ? findPadded(folded.data(), std::size_t(folded.size()),
+                                            m_filter.bytesOf(key), key.length)
+                               : QString::fromUtf8(folded).contains(key.units);
         if (!found) {
             tried(i);
             return false;

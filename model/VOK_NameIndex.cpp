@@ -36,9 +36,10 @@ void VOK_NameIndex::fold()
         n.key = std::uint32_t(m_keyEnds.size());
         m_keyEnds.push_back(std::uint32_t(m_keys.size()));
     }
+    m_keys.append(qsizetype(VOK_NameFilter::Slack), '\0'); // the matcher reads past a name
 }
 
-std::vector<std::uint32_t> VOK_NameIndex::match(VOK_NameFilter& filter) const
+std::vector<std::uint32_t> VOK_NameIndex::match(const VOK_NameFilter& filter) const
 {
     std::vector<std::uint32_t> kept;
     matchRange(filter, 0, m_names.size(), kept);
@@ -51,8 +52,7 @@ std::vector<std::uint32_t> VOK_NameIndex::matchInParallel(const VOK_NameFilter& 
     std::vector<std::vector<std::uint32_t>> parts(pool.threads());
     const std::size_t chunks =
         pool.parallelFor(m_names.size(), [&](std::size_t from, std::size_t to, std::size_t c) {
-            VOK_NameFilter own = filter;
-            matchRange(own, from, to, parts[c]);
+            matchRange(filter, from, to, parts[c]);
         });
     std::size_t total = 0;
     for (std::size_t c = 0; c < chunks; ++c)
@@ -64,10 +64,11 @@ std::vector<std::uint32_t> VOK_NameIndex::matchInParallel(const VOK_NameFilter& 
     return kept;
 }
 
-void VOK_NameIndex::matchRange(VOK_NameFilter& filter, std::size_t from, std::size_t to,
+void VOK_NameIndex::matchRange(const VOK_NameFilter& filter, std::size_t from, std::size_t to,
                                std::vector<std::uint32_t>& kept) const
 {
     Q_ASSERT(m_folded);
+    VOK_NameFilter::Matcher matcher(filter);
     const char* keys = m_keys.constData();
     for (std::size_t i = from; i < to; ++i) {
         const Name& n = m_names[i];
@@ -75,10 +76,10 @@ void VOK_NameIndex::matchRange(VOK_NameFilter& filter, std::size_t from, std::si
         if (n.key == Absent) {
             pass = false;
         } else if (n.key == Ascii) {
-            pass = filter.matchesAscii(QByteArrayView(n.data, qsizetype(n.length)));
+            pass = matcher.matchesAscii(QByteArrayView(n.data, qsizetype(n.length)));
         } else {
             const std::uint32_t begin = n.key == 0 ? 0 : m_keyEnds[n.key - 1];
-            pass = filter.matchesFolded(
+            pass = matcher.matchesFolded(
                 QByteArrayView(keys + begin, qsizetype(m_keyEnds[n.key] - begin)));
         }
         if (pass)

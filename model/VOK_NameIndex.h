@@ -26,13 +26,13 @@ public:
 
     // Positions in the list of the names that contain every term, in the list's order.
     // After fold().
-    std::vector<std::uint32_t> match(VOK_NameFilter& filter) const;
-    // The same over the shared WorkerPool, each part with a copy of the filter. For the main
+    std::vector<std::uint32_t> match(const VOK_NameFilter& filter) const;
+    // The same over the shared WorkerPool, each part with a matcher of its own. For the main
     // thread: a pool run waits for any other run, so a worker that may run long must not use it.
     std::vector<std::uint32_t> matchInParallel(const VOK_NameFilter& filter) const;
 
 private:
-    void matchRange(VOK_NameFilter& filter, std::size_t from, std::size_t to,
+    void matchRange(const VOK_NameFilter& filter, std::size_t from, std::size_t to,
                     std::vector<std::uint32_t>& kept) const;
     static constexpr std::uint32_t Ascii = ~0u;
     static constexpr std::uint32_t Absent = ~0u - 1; // a null record: never passes

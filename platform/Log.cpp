@@ -191,4 +191,25 @@ void write(const QString& text)
         c->d->lines.append(text);
 }
 
+void writeLines(const QStringList& texts)
+{
+    std::lock_guard lock(mutex());
+    if (!g_quiet) {
+        const QByteArray before = prefix();
+        QByteArray out;
+        for (const QString& text : texts) {
+            out += before;
+            out += text.toUtf8();
+            out += '\n';
+        }
+        std::fwrite(out.constData(), 1, size_t(out.size()), stderr);
+        std::fflush(stderr);
+    }
+    if (g_sink)
+        for (const QString& text : texts)
+            g_sink(text);
+    for (Capture* c : g_captures)
+        c->d->lines.append(texts);
+}
+
 } // namespace Log

@@ -43,6 +43,8 @@ private:
 
 QString format(const char* fmt, std::initializer_list<Arg> args);
 void write(const QString& text);
+// Each text a line as write() writes it, all in one output: a search logs thousands of terms.
+void writeLines(const QStringList& texts);
 
 template <typename... A> void log(const char* fmt, const A&... args)
 {
@@ -69,6 +71,7 @@ public:
 
 private:
     friend void write(const QString& text);
+    friend void writeLines(const QStringList& texts);
     struct Data;
     Data* d;
 };

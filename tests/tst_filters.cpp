@@ -171,7 +171,8 @@ private Q_SLOTS:
         for (int round = 0; round < 400; ++round) {
             QList<QByteArray> bytes;
             for (int i = 0; i < 60; ++i) {
-                QByteArray name = word(8).toUtf8();
+                // Some names longer than one 16-byte step of the search, a few than 256 bytes.
+                QByteArray name = word(rng.bounded(6) == 0 ? 90 : 8).toUtf8();
                 if (rng.bounded(10) == 0)
                     name.insert(int(rng.bounded(int(name.size()) + 1)), '\xff'); // not UTF-8
                 bytes << name;
@@ -187,7 +188,7 @@ private Q_SLOTS:
                     if (rng.bounded(3) == 0) { // a piece of a name, so that some names match
                         const QString name = all[rng.bounded(int(all.size()))]->name();
                         const int from = name.isEmpty() ? 0 : int(rng.bounded(int(name.size())));
-                        term = name.mid(from, 1 + int(rng.bounded(3)));
+                        term = name.mid(from, 1 + int(rng.bounded(rng.bounded(4) == 0 ? 24 : 3)));
                         if (rng.bounded(2) == 0)
                             term = term.toUpper();
                     }
