@@ -302,7 +302,17 @@ private Q_SLOTS:
         const QByteArray csv = f.readAll();
         QVERIFY(csv.startsWith(QByteArray(Header + "plain.txt,")));
         QCOMPARE(csv.count('\n'), 2);
-        QVERIFY(r.err.contains("DataRep. return returnArray: 1 objects"));
+        // Each term a log line of its own, with the date, time and process, before the result.
+        static const QRegularExpression line(QStringLiteral(
+            "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} nerid\\[\\d+:\\d+\\] (.*)$"));
+        QStringList texts;
+        for (const QByteArray& l : r.err.split('\n'))
+            if (const QRegularExpressionMatch m = line.match(QString::fromUtf8(l)); m.hasMatch())
+                texts << m.captured(1);
+        const qsizetype result =
+            texts.indexOf(QStringLiteral("DataRep. return returnArray: 1 objects"));
+        QVERIFY(result >= 2);
+        QCOMPARE(texts.mid(result - 2, 2), (QStringList{"TXT", "PLA"}));
     }
 
     void unreadablePaths_data()
