@@ -38,7 +38,7 @@ const QStringList scanOptions{QStringLiteral("subfolders"), QStringLiteral("fold
 const QStringList snapshotOptions{QStringLiteral("size"),       QStringLiteral("scale"),
                                   QStringLiteral("x-axis"),     QStringLiteral("dot-size"),
                                   QStringLiteral("label-size"), QStringLiteral("height-zoom"),
-                                  QStringLiteral("scroll")};
+                                  QStringLiteral("scroll"),     QStringLiteral("colours")};
 
 void describe(QCommandLineParser& parser)
 {
@@ -54,8 +54,8 @@ void describe(QCommandLineParser& parser)
         "    writes the folder's entries as CSV (FILE - is standard output).\n"
         "  nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]\n"
         "        [--dot-size uniform|size] [--label-size PT] [--height-zoom F]\n"
-        "        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]\n"
-        "        [--search TEXT] FOLDER\n"
+        "        [--scroll top|bottom|FRACTION] [--colours classic|system|high-contrast]\n"
+        "        [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER\n"
         "    draws the folder's plot into a PNG.");
     parser.setApplicationDescription(tr(summary));
     const auto add = [&](const QStringList& names, const char* description,
@@ -110,6 +110,11 @@ void describe(QCommandLineParser& parser)
             "CommandLine",
             "Snapshot: top, bottom, or a fraction of the way down from 0 (top) to 1 (bottom)."),
         QStringLiteral("WHERE"));
+    add({QStringLiteral("colours")},
+        QT_TRANSLATE_NOOP("CommandLine",
+                          "Snapshot: classic (white paper, unless given), system (the desktop's "
+                          "colours) or high-contrast."),
+        QStringLiteral("SCHEME"));
     // What QApplication takes out of the arguments before a window session reads them.
     for (const char* name :
          {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",

@@ -5,6 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelView.h"
+#include "view/VOK_PlotColours.h"
 #include "view/VOK_ScrollView.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ struct Options
     float labelSize = 12.0f; // the highlighted label size
     float heightZoom = 1.0f; // fontFactor
     double scrollDown = 0.0; // of the scrollable range: 0 the top, 1 the bottom
+    VOK_ColourScheme colours = VOK_ColourScheme::Classic;
     VOK_ScanOptions scan;
     QString search; // null: no name filter
     QString folder;
@@ -44,7 +46,8 @@ int usage(const char* why)
                  "usage: nerid --snapshot FILE.png [--size WxH] [--scale F]"
                  " [--x-axis created|changed|size] [--dot-size uniform|size]"
                  " [--label-size PT] [--height-zoom F] [--scroll top|bottom|FRACTION]"
-                 " [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER\n",
+                 " [--colours classic|system|high-contrast] [--subfolders] [--folders] "
+                 "[--invisibles] [--search TEXT] FOLDER\n",
                  why);
     return 2;
 }
@@ -118,6 +121,12 @@ int parse(int argc, char** argv, Options& o)
                 o.scrollDown = 1.0;
             else if (!parseNumber(v, 0.0, 1.0, o.scrollDown))
                 return usage("--scroll takes top, bottom or a fraction from 0 to 1");
+        } else if (std::strcmp(a, "--colours") == 0 && hasValue) {
+            const std::optional<VOK_ColourScheme> scheme =
+                VOK_colourSchemeFromName(QString::fromLocal8Bit(argv[++i]));
+            if (!scheme)
+                return usage("--colours takes classic, system or high-contrast");
+            o.colours = *scheme;
         } else if (std::strcmp(a, "--subfolders") == 0) {
             o.scan.subdirectories = true;
         } else if (std::strcmp(a, "--folders") == 0) {
@@ -180,6 +189,7 @@ int Snapshot::run(int argc, char** argv)
     document.setSValueIndex(o.dotSize);
     // Set for this run only: a snapshot writes no defaults.
     VOK_highlightFontSize = o.labelSize;
+    VOK_plotColourScheme = o.colours;
     document.setFontFactor(o.heightZoom);
 
     // The plot at W × H: the scroll view's viewport is the visible region, the plot scrolled to
@@ -203,7 +213,7 @@ int Snapshot::run(int argc, char** argv)
     QImage image(int(std::ceil(o.width * o.scale)), int(std::ceil(o.height * o.scale)),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(o.scale);
-    image.fill(Qt::white);
+    image.fill(view->colours().paper);
     {
         QPainter painter(&image);
         painter.translate(view->pos());

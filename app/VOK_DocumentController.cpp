@@ -85,6 +85,7 @@ VOK_DocumentController::VOK_DocumentController()
 {
     if (!sharedController)
         sharedController = this;
+    VOK_PreferenceController::takeSavedColours();
     makeActions();
 }
 

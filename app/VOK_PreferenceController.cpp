@@ -1,13 +1,16 @@
 #include "app/VOK_PreferenceController.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "ui_Preferences.h"
+#include "view/VOK_PlotColours.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -23,9 +26,41 @@ const Option options[] = {
     {&Ui::Preferences::withInvisibles, "VOK_invisibles"},
 };
 
+struct ColourChoice
+{
+    QRadioButton* Ui::Preferences::*button;
+    VOK_ColourScheme scheme;
+};
+
+const ColourChoice colourChoices[] = {
+    {&Ui::Preferences::classicColours, VOK_ColourScheme::Classic},
+    {&Ui::Preferences::systemColours, VOK_ColourScheme::System},
+    {&Ui::Preferences::highContrastColours, VOK_ColourScheme::HighContrast},
+};
+
+const QString coloursKey = QStringLiteral("VOK_plotColours");
+
 } // namespace
 
 VOK_PreferenceController::VOK_PreferenceController() = default;
+
+void VOK_PreferenceController::takeSavedColours()
+{
+    // A word the file should not hold leaves the classic colours.
+    VOK_plotColourScheme =
+        VOK_colourSchemeFromName(UserDefaults::stringForKey(coloursKey).trimmed())
+            .value_or(VOK_ColourScheme::Classic);
+}
+
+void VOK_PreferenceController::setColours(VOK_ColourScheme scheme)
+{
+    UserDefaults::setString(coloursKey, VOK_colourSchemeName(scheme));
+    UserDefaults::sync();
+    if (scheme == VOK_plotColourScheme)
+        return;
+    VOK_plotColourScheme = scheme;
+    NotificationCenter::defaultCenter().post(VOK_plotColoursDidChange);
+}
 
 VOK_PreferenceController::~VOK_PreferenceController()
 {
@@ -60,6 +95,15 @@ void VOK_PreferenceController::windowDidLoad()
         connect(box, &QCheckBox::toggled, this, [key](bool on) {
             UserDefaults::setBool(key, on);
             UserDefaults::sync();
+        });
+    }
+    for (const ColourChoice& choice : colourChoices) {
+        QRadioButton* button = ui.*(choice.button);
+        button->setChecked(choice.scheme == VOK_plotColourScheme);
+        // Every open plot takes the colours at once.
+        connect(button, &QRadioButton::toggled, this, [this, scheme = choice.scheme](bool on) {
+            if (on)
+                setColours(scheme);
         });
     }
     connect(ui.buttons, &QDialogButtonBox::rejected, window, &QDialog::close);

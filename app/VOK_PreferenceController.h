@@ -4,10 +4,11 @@
 #include <QPointer>
 
 class QDialog;
+enum class VOK_ColourScheme;
 
-// The preferences window ("Preferences"): the scan options that new documents start with.
-// Each check box writes its user default at once. Owned by the document controller; the window
-// is made on first show and reused.
+// The preferences window ("Preferences"): the scan options that new documents start with, and
+// the plot colours of every window. Each choice writes its user default at once. Owned by the
+// document controller; the window is made on first show and reused.
 class VOK_PreferenceController : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,11 @@ public:
     void showWindow();
     // Null until first shown.
     QDialog* window() const;
+
+    // The colours saved in the defaults become the plots' (classic when none or not known).
+    static void takeSavedColours();
+    // Saves the scheme and gives it to every plot.
+    static void setColours(VOK_ColourScheme scheme);
 
 private:
     void windowDidLoad();

@@ -181,6 +181,17 @@ void setDouble(const QString& key, double value)
     settings().setValue(key, value);
 }
 
+QString stringForKey(const QString& key, const QString& fallback)
+{
+    const QVariant v = settings().value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : fallback;
+}
+
+void setString(const QString& key, const QString& value)
+{
+    settings().setValue(key, value);
+}
+
 QStringList stringListForKey(const QString& key)
 {
     const QVariant v = settings().value(key);

@@ -17,6 +17,10 @@ void setBool(const QString& key, bool value);
 double doubleForKey(const QString& key, double fallback, double min, double max);
 void setDouble(const QString& key, double value);
 
+// A text, or fallback when the value is absent or not one text.
+QString stringForKey(const QString& key, const QString& fallback = {});
+void setString(const QString& key, const QString& value);
+
 QStringList stringListForKey(const QString& key);
 void setStringList(const QString& key, const QStringList& value);
 

@@ -1,5 +1,6 @@
 #include "tests/PlotFixture.h"
 #include "tests/support/TestSupport.h"
+#include "view/VOK_PlotColours.h"
 
 #include <QApplication>
 #include <QFile>
@@ -90,6 +91,44 @@ private Q_SLOTS:
         QVERIFY(white(image, 200, 282) && white(image, 200, 288));
         // The value under the pointer, at its leftmost place: the smallest size, bottom right.
         QVERIFY(darkest(image, 293, 360, 395) < 200);
+    }
+
+    // --colours: the paper, and the other labels (40 points, so that their strokes have solid
+    // pixels) in the scheme's colour; the classic ones light grey on white.
+    void colourSchemes_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QColor>("paper");
+        QTest::addColumn<QColor>("label");
+        const VOK_PlotColours system = VOK_PlotColours::system(QApplication::palette());
+        const VOK_PlotColours high = VOK_PlotColours::highContrast();
+        QTest::newRow("classic") << "classic" << QColor(Qt::white) << QColor(170, 170, 170);
+        QTest::newRow("system") << "system" << system.paper << system.label.toRgb();
+        QTest::newRow("high-contrast") << "high-contrast" << high.paper << high.label.toRgb();
+    }
+    void colourSchemes()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QColor, paper);
+        QFETCH(QColor, label);
+        QTemporaryDir dir;
+        NeridTest::makeFile(dir.path(), "lll", QByteArray());
+        NeridTest::makeFile(dir.path(), "mmm", QByteArray(1000, 'x'));
+        const QImage image = snapshot(dir.path(), {"--colours", scheme, "--label-size", "40"});
+        QVERIFY(!image.isNull());
+        for (const QPoint at : {QPoint(60, 250), QPoint(300, 250), QPoint(395, 5)})
+            QCOMPARE(QColor(image.pixel(at)), paper);
+        int solid = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 5; x < 100; ++x) {
+                const QRgb p = image.pixel(x, y);
+                solid += std::abs(qRed(p) - label.red()) <= 3 &&
+                         std::abs(qGreen(p) - label.green()) <= 3 &&
+                         std::abs(qBlue(p) - label.blue()) <= 3;
+            }
+        QVERIFY2(solid >= 20, qPrintable(QString::number(solid)));
+        if (scheme == QLatin1String("high-contrast"))
+            QVERIFY(VOK_contrastRatio(label, paper) >= 4.5);
     }
 
     // Thirty entries in a plot 415 high seen 300 high from its top: the entry at sorted place

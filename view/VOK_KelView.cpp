@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_PlotCaches.h"
+#include "view/VOK_PlotColours.h"
 #include "view/VOK_ScrollView.h"
 
 #include <QEvent>
@@ -30,6 +31,7 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
 
     m_dotCache = std::make_unique<VOK_DotCache>();
     m_labelCache = std::make_unique<VOK_LabelCache>();
+    takeColours();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -41,6 +43,8 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
             m_dataSource->setXandY(false);
             update();
         });
+    NotificationCenter::defaultCenter().addObserver(this, VOK_plotColoursDidChange,
+                                                    [this](const Notification&) { takeColours(); });
 }
 
 VOK_KelView::~VOK_KelView()
@@ -87,7 +91,7 @@ void VOK_KelView::setAttribsDictXAxisLabels(int size)
     m_attribsDictXAxisLabels.alignment = Qt::AlignLeft;
     m_attribsDictXAxisLabels.lineBreakMode = Qt::ElideNone;
     m_attribsDictXAxisLabels.font = VOK_userFont(float(size));
-    m_attribsDictXAxisLabels.color = QColor::fromRgbF(0, 0, 0, 0.5f);
+    m_attribsDictXAxisLabels.color = m_colours.axisText;
 }
 
 void VOK_KelView::setCurrentCursor(Qt::CursorShape shape)
@@ -104,41 +108,30 @@ void VOK_KelView::noteDisplacement(float distance)
         m_displacementBound = std::isfinite(distance) ? distance : INFINITY;
 }
 
-namespace {
-
-// An alpha above 1 counts as 1 (an unbounded one included); Qt rejects such values.
-float clampAlpha(double a)
-{
-    if (!(a < 1.0))
-        return 1.0f;
-    return a > 0.0 ? float(a) : 0.0f;
-}
-
-} // namespace
-
 QColor VOK_KelView::getColorForDot(const VOK_File& file) const
 {
-    const bool selected = file.selected(), nearest = file.nearest();
-    if (selected && !nearest)
-        return QColor::fromHsvF(0.6f, 1.0f, 0.3f, 0.4f);
-    if (!selected && nearest)
-        return QColor::fromRgbF(0, 0, 0, 0.5f);
-    if (selected && nearest)
-        return QColor::fromHsvF(0.6f, 1.0f, 0.3f, 0.6f);
-    const float alpha = float(0.3 / std::pow(double(file.drawingSize()), 0.125));
-    return QColor::fromRgbF(0, 0, 0, clampAlpha(alpha));
+    return m_colours.dotColour(file.selected(), file.nearest(), file.drawingSize());
 }
 
 QColor VOK_KelView::getColorForName(const VOK_File& file) const
 {
-    const bool selected = file.selected(), nearest = file.nearest();
-    if (selected && !nearest)
-        return QColor::fromHsvF(0.6f, 0.5f, 0.5f, 1.0f);
-    if (!selected && nearest)
-        return QColor(Qt::black);
-    if (selected && nearest)
-        return QColor::fromHsvF(0.6f, 1.0f, 0.2f, 1.0f);
-    return QColor::fromRgbF(2.0f / 3.0f, 2.0f / 3.0f, 2.0f / 3.0f, 1.0f);
+    return m_colours.labelColour(file.selected(), file.nearest());
+}
+
+void VOK_KelView::takeColours()
+{
+    m_colourScheme = VOK_plotColourScheme;
+    m_colours = VOK_PlotColours::forScheme(m_colourScheme, palette());
+    m_attribsDictXAxisLabels.color = m_colours.axisText;
+    update();
+}
+
+void VOK_KelView::changeEvent(QEvent* event)
+{
+    // A dark theme chosen while the plot is open reaches it as a palette change.
+    if (event->type() == QEvent::PaletteChange && m_colourScheme == VOK_ColourScheme::System)
+        takeColours();
+    QWidget::changeEvent(event);
 }
 
 QRectF VOK_KelView::makeDotRect(const VOK_File& file) const

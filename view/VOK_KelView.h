@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/VOK_File.h"
+#include "view/VOK_PlotColours.h"
 #include "view/VOK_TextAttributes.h"
 
 #include <QColor>
@@ -126,6 +127,8 @@ public:
     // max(drawingSize, 0.5)^(1/4) × dotZoom).
     QColor getColorForDot(const VOK_File& file) const;
     QColor getColorForName(const VOK_File& file) const;
+    // The colours of the scheme in effect (VOK_plotColourScheme), for this view's palette.
+    const VOK_PlotColours& colours() const { return m_colours; }
     QRectF makeDotRect(const VOK_File& file) const;
     // "%i G", "%i M", "%i k" or "%i b", 64-bit.
     static QString sizeAsString(qint64 bytes);
@@ -231,6 +234,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // --- Animation, pointer and keys (protected) ---
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -252,6 +256,10 @@ private:
     VOK_PlotDataSource* m_dataSource = nullptr;
     // --- State, drawing, scrolling (private) ---
     void buildGauss();
+    // Takes VOK_plotColourScheme for the palette and redraws.
+    void takeColours();
+    VOK_ColourScheme m_colourScheme = VOK_ColourScheme::Classic;
+    VOK_PlotColours m_colours = VOK_PlotColours::classic();
     void watchWindow();
     void drawDots(QPainter& p, const QRectF& V, const QRectF& exposed);
     // How far from its y a record paints (dot, label), in points.

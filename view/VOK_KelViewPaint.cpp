@@ -1,4 +1,4 @@
-// The drawing pass: white background, dots and labels, the bottom strip, the nearest entry's
+// The drawing pass: the paper, dots and labels, the bottom strip, the nearest entry's
 // size, the pointer's tick, the axis grabber, the axes with the value under the pointer and the
 // rubber band. Only rows that can reach the visible region are painted.
 
@@ -78,7 +78,7 @@ void VOK_KelView::drawPlot(QPainter& p, const QRectF& exposed)
     // bounds lays the plot out when it happens, in the resize).
     const QRectF B = bounds();
     const double top = visibleTop();
-    p.fillRect(QRectF(0, 0, width(), height()), Qt::white);
+    p.fillRect(QRectF(0, 0, width(), height()), m_colours.paper);
     const bool empty = !m_dataSource || m_dataSource->objects().empty();
     if (empty) {
         drawEmptyView(p, B);
@@ -93,7 +93,7 @@ void VOK_KelView::drawPlot(QPainter& p, const QRectF& exposed)
         drawYAxisGrabber(p, V, top);
     drawAxes(p, V, B);
     if (m_selection) {
-        QPen pen(QColor(Qt::black), 0.3);
+        QPen pen(m_colours.ink, 0.3);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(widgetRect(selectionRect(), top));
@@ -103,7 +103,7 @@ void VOK_KelView::drawPlot(QPainter& p, const QRectF& exposed)
 void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
 {
     m_attribsDict.font = VOK_userFont(9.0f);
-    m_attribsDict.color = QColor(Qt::black);
+    m_attribsDict.color = m_colours.ink;
     const QString text = emptyText();
     const QFontMetricsF fm(*m_attribsDict.font);
     const float w = float(fm.horizontalAdvance(text));
@@ -240,7 +240,7 @@ void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, doubl
 
 void VOK_KelView::drawWhiteOverlay(QPainter& p, const QRectF& V, double top)
 {
-    p.fillRect(widgetRect(QRectF(V.x(), V.y(), V.width(), 15), top), Qt::white);
+    p.fillRect(widgetRect(QRectF(V.x(), V.y(), V.width(), 15), top), m_colours.paper);
 }
 
 void VOK_KelView::drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, double top)
@@ -267,7 +267,7 @@ void VOK_KelView::drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF
 void VOK_KelView::drawMouseLocationPointer(QPainter& p, const QRectF& V, double top)
 {
     const QPointF P = checkIfMouseCoordinatesWithinKELBounds();
-    p.setPen(QPen(QColor(Qt::black), 0.2));
+    p.setPen(QPen(m_colours.ink, 0.2));
     p.drawLine(widgetPoint(P.x(), V.y() + 15, top), widgetPoint(P.x(), V.y() + 19, top));
 }
 
@@ -283,14 +283,14 @@ void VOK_KelView::drawYAxisGrabber(QPainter& p, const QRectF& V, double top)
     path.lineTo(widgetPoint(X + 2, Y - 10, top));
     path.lineTo(widgetPoint(X + 7, Y - 7.5, top));
     path.closeSubpath();
-    p.fillPath(path, QColor::fromRgbF(0, 0, 0, 0.3f));
+    p.fillPath(path, m_colours.grabber);
 }
 
 void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
 {
     const double widgetTop = visibleTop();
     const float A = float(VOK_yAxis_xValue);
-    QPen axisPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2);
+    QPen axisPen(m_colours.axis, 0.2);
     // The vertical axis runs from the visible region's lower edge to the top of the plot; only
     // its visible part is drawn, in short pieces that meet exactly (flat caps at whole
     // points): the raster engine hands a long antialiased line to its thread pool, whose
@@ -307,7 +307,7 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
         p.drawLine(widgetPoint(V.x() + A, y, widgetTop), widgetPoint(V.x() + A, next, widgetTop));
         y = next;
     }
-    p.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.6f), 0.2));
+    p.setPen(QPen(m_colours.axis, 0.2));
     p.drawLine(widgetPoint(V.x(), V.y() + 15, widgetTop),
                widgetPoint(B.width(), V.y() + 15, widgetTop));
 
