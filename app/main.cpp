@@ -6,6 +6,7 @@
 #include "app/VOK_DocumentController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/NotificationCenter.h"
+#include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "platform/Workspace.h"
 
@@ -73,6 +74,9 @@ int main(int argc, char** argv)
         VOK_DocumentController controller;
         QObject::connect(&instance, &SingleInstance::openRequested, &controller,
                          &VOK_DocumentController::openHandedOverPaths);
+        QuitSignals quitSignals;
+        QObject::connect(&quitSignals, &QuitSignals::quitRequested, &controller,
+                         &VOK_DocumentController::quit);
         controller.newDocument();
         controller.openPaths(folders);
         result = QApplication::exec();

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -31,12 +33,15 @@ bool peerIsSameUser(qintptr descriptor)
     return peer.uid == ::geteuid();
 }
 
-// Letters, digits, '-' and '.' of the display's name; the rest as '_'.
-QByteArray sessionKey()
+QByteArray displayName()
 {
-    QByteArray display = qgetenv("WAYLAND_DISPLAY");
-    if (display.isEmpty())
-        display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    return wayland.isEmpty() ? qgetenv("DISPLAY") : wayland;
+}
+
+// Letters, digits, '-' and '.' of the display's name; the rest as '_'.
+QByteArray sessionKey(QByteArray display)
+{
     if (display.isEmpty())
         return "none";
     for (char& c : display)
@@ -45,6 +50,9 @@ QByteArray sessionKey()
             c = '_';
     return display;
 }
+
+// The longest path a local socket can listen on.
+constexpr qsizetype MaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
 } // namespace
 
@@ -73,7 +81,16 @@ QString SingleInstance::serverPath()
     // every process then keeps its own folders.
     if (!isPrivateFolder(runtime))
         return {};
-    return QFile::decodeName(runtime + "/org.nerid.Nerid." + sessionKey());
+    const QByteArray display = displayName();
+    QByteArray path = runtime + "/org.nerid.Nerid." + sessionKey(display);
+    // A WAYLAND_DISPLAY given as a whole path makes a name too long for a socket: a digest of
+    // it names the session then.
+    if (path.size() > MaxSocketPath)
+        path = runtime + "/org.nerid.Nerid." +
+               QCryptographicHash::hash(display, QCryptographicHash::Sha256).toHex().left(32);
+    if (path.size() > MaxSocketPath)
+        return {};
+    return QFile::decodeName(path);
 }
 
 SingleInstance::Role SingleInstance::start(const QList<QByteArray>& paths)

@@ -33,7 +33,8 @@ public:
     // becomes the one that later processes hand theirs to.
     Role start(const QList<QByteArray>& paths);
 
-    // The socket's path for this session; empty without a usable runtime folder.
+    // The socket's path for this session, short enough for a socket; empty without a usable
+    // runtime folder.
     static QString serverPath();
     // Whether folder is a folder (not a link) of this process's user that no one else may
     // enter, as the runtime folder must be.

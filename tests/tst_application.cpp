@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
@@ -352,6 +353,35 @@ private Q_SLOTS:
         own.kill();
         own.waitForFinished();
         QCOMPARE(handed.count(), 0);
+    }
+
+    // The meeting point's name fits a socket whatever the display is called (a WAYLAND_DISPLAY
+    // may be a whole path); different displays meet at different points.
+    void longDisplayName()
+    {
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        const auto restore = qScopeGuard([&] {
+            if (wayland.isNull())
+                qunsetenv("WAYLAND_DISPLAY");
+            else
+                qputenv("WAYLAND_DISPLAY", wayland);
+        });
+        const QByteArray longName = "/run/user/1000/" + QByteArray(120, 'w') + "/wayland-0";
+        QStringList paths;
+        for (const QByteArray& display : {QByteArray("wayland-0"), longName,
+                                          QByteArray(longName + "x"), QByteArray(300, 'y')}) {
+            qputenv("WAYLAND_DISPLAY", display);
+            const QString path = SingleInstance::serverPath();
+            QVERIFY(!path.isEmpty());
+            QVERIFY2(QFile::encodeName(path).size() <= 107, qPrintable(path));
+            QVERIFY(!paths.contains(path));
+            paths << path;
+        }
+        QVERIFY(paths.front().endsWith(QStringLiteral("org.nerid.Nerid.wayland-0")));
+        qputenv("WAYLAND_DISPLAY", longName);
+        SingleInstance instance;
+        QCOMPARE(instance.start({}), SingleInstance::Primary);
+        QVERIFY(QFileInfo(SingleInstance::serverPath()).exists());
     }
 
     // Only a folder of the user's own that nobody else may enter holds the meeting point.
