@@ -96,9 +96,10 @@ bool acceptsDrop(const QMimeData* data)
 VOK_FileList selectedRecords(const VOK_FileList& records)
 {
     VOK_FileList selected;
-    for (const VOK_FilePtr& record : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const VOK_FileRef record = records[i];
         if (record && record->selected())
-            selected.push_back(record);
+            selected.push_back(records, i);
     }
     return selected;
 }
@@ -110,7 +111,7 @@ std::unique_ptr<QMimeData> dragOutMimeData(const VOK_FileList& records)
     QList<QUrl> urls;
     QStringList words;
     urls.reserve(qsizetype(records.size()));
-    for (const VOK_FilePtr& record : records) {
+    for (const VOK_FileRef record : records) {
         urls.append(Workspace::fileUrl(record->pathBytes()));
         words.append(shellWord(record->path()));
     }
@@ -204,6 +205,6 @@ void VOK_KelView::startDragOut()
     drag->setPixmap(image);
     drag->setHotSpot(QPoint(0, edge));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    for (const VOK_FilePtr& record : records)
+    for (const VOK_FileRef record : records)
         Log::log("drag out: %@", record->path());
 }
