@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLayoutItem>
+#include <QToolButton>
 
 #include <vector>
 
@@ -50,4 +51,7 @@ VOK_KelToolBar::VOK_KelToolBar(QBoxLayout* row, QWidget* parent) : QToolBar(pare
         }
         addWidget(widget);
     }
+    // The overflow button shows only ». Qt names it so; it is found by that name.
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(tr("More Controls"));
 }

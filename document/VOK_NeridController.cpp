@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
@@ -152,6 +153,9 @@ void VOK_NeridController::makeWindowControllers()
 
     m_scrollView->setWidget(m_kelView);
     m_kelView->setDataSource(this);
+    connect(m_kelView, &VOK_KelView::searchTyped, this, &VOK_NeridController::typeIntoSearch);
+    connect(m_kelView, &VOK_KelView::selectionEdited, this,
+            &VOK_NeridController::selectionDidChange);
     makeLiveWatcher();
     // A click and the context menu change selection flags in the plot itself.
     m_kelView->installEventFilter(this);
@@ -335,6 +339,10 @@ void VOK_NeridController::installSearchMenu()
         QLineEdit::LeadingPosition);
     menuButton->setToolTip(tr("Recent searches"));
     menuButton->setObjectName(QStringLiteral("searchMenuButton"));
+    // The field's icon buttons show no text; a screen reader reads these names.
+    for (QToolButton* button : m_searchField->findChildren<QToolButton*>())
+        button->setAccessibleName(button->defaultAction() == menuButton ? tr("Recent Searches")
+                                                                        : tr("Clear Search"));
     connect(menuButton, &QAction::triggered, this, [this] {
         m_searchMenu->popup(m_searchField->mapToGlobal(QPoint(0, m_searchField->height())));
     });
@@ -361,6 +369,22 @@ void VOK_NeridController::focusSearchField()
         return;
     m_searchField->setFocus(Qt::ShortcutFocusReason);
     m_searchField->selectAll();
+}
+
+void VOK_NeridController::typeIntoSearch(const QString& text)
+{
+    if (!m_searchField || !m_searchField->isEnabled())
+        return;
+    // In the bar's overflow the field is hidden and cannot take the keyboard, so the next keys
+    // come here too: they add to the text instead of starting anew.
+    if (m_searchField->isVisible()) {
+        m_searchField->setFocus(Qt::ShortcutFocusReason);
+        m_searchField->selectAll();
+    } else {
+        m_searchField->end(false);
+    }
+    // An edit as by the keyboard: the filter follows after the typing pause.
+    m_searchField->insert(text);
 }
 
 void VOK_NeridController::lock(bool on)

@@ -102,6 +102,9 @@ public:
     void lock(bool on);
     // Edit > Find and View > Lock Dots of the menus.
     void focusSearchField();
+    // Text typed over the plot starts a new search with it: the field takes the keyboard, and
+    // the text replaces what it held.
+    void typeIntoSearch(const QString& text);
     void toggleLock();
 
     // --- Live updates ----------------------------------------------------------------------

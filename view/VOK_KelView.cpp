@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "view/VOK_Globals.h"
+#include "view/VOK_KelViewAccessible.h"
 #include "view/VOK_PlotCaches.h"
 #include "view/VOK_PlotColours.h"
 #include "view/VOK_ScrollView.h"
@@ -34,6 +35,7 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
     takeColours();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    VOK_PlotAccessibility::install();
 
     // The axis moved in another plot: this one lays out for it at once.
     NotificationCenter::defaultCenter().addObserver(

@@ -218,6 +218,26 @@ public:
     // that dot the selection, as a plain click does; the keyboard's menu key changes nothing.
     std::unique_ptr<QMenu> contextMenuAt(QPointF widgetPos, bool onPointer);
 
+    // --- Keys: the current entry (VOK_KelViewKeys.cpp) ---
+    // The shown entries in name order: place p is objects()[indexAtPlace(p)] (the list's own
+    // order while the last layout's order does not match the list).
+    int placeCount() const;
+    int indexAtPlace(int place) const;
+    // -1 when the index is not in objects().
+    int placeOfIndex(int index) const;
+    // Index of a record in files, -1 when it is not there (or gone); hint is tried first and
+    // left at the answer.
+    static int indexOfRecord(const VOK_FileList& files, const std::weak_ptr<VOK_File>& record,
+                             int& hint);
+    // The keyboard's current entry, an index in objects(); -1 when none is shown.
+    int currentIndex() const;
+    // Makes objects()[index] current: the highlighted entry, shown in the info panel and
+    // scrolled into view (unless told not to). The pointer's highlight gives way to it until
+    // the pointer moves.
+    void setCurrentIndex(int index, bool scrollIntoView = true);
+    // The keyboard holds the highlight: the pointer has not moved since the last key.
+    bool keyboardHasMark() const { return m_keyMark; }
+
     // --- Drag and drop ---
     // The drop (the data helpers are in VOK_KelViewDragDrop.h): when the drag's first local path
     // is a folder, it becomes the document's folder, is read in line before this returns and
@@ -228,6 +248,12 @@ public:
     // for each path in list order. Nothing selected: no drag, no log line. Returns when the
     // drag is over; never touches the clipboard.
     void startDragOut();
+
+Q_SIGNALS:
+    // Printable text typed over the plot: the search starts with it.
+    void searchTyped(const QString& text);
+    // Keys changed selection flags.
+    void selectionEdited();
 
 protected:
     // --- State, drawing, scrolling (protected) ---
@@ -349,6 +375,35 @@ private:
     QPointer<QWidget> m_focusBefore;
     // The window's width at the view's last resize, 0 before the first.
     int m_windowWidth = 0;
+
+    // --- Keys (private) ---
+    bool currentKey(QKeyEvent* event);
+    // The visual row (0 at the top) of a place and back: the name order runs down the plot
+    // or, flipped, up it.
+    int rowOfPlace(int place) const;
+    // Where Up or Down starts: the pointer's highlight, else the current entry, else -1.
+    int keyStart() const;
+    // The first entry from the top (or the bottom) that the visible region shows.
+    int firstVisibleIndex(bool fromTop) const;
+    void scrollToIndex(int index);
+    // Shift with a move: the rows from the anchor to index are selected, those that the last
+    // extension took beyond them are let go.
+    void extendSelection(int index);
+    void toggleCurrent();
+    // Return with nothing selected opens the current entry: it becomes the selection first.
+    bool selectCurrentIfNoneSelected();
+    // At the current entry after keys, else at fallback (widget coordinates).
+    void showMenuAtCurrent(QPointF fallback);
+    // A press after keys: the dot nearest to the pointer is marked again, as a frame would.
+    void pointerTakesMark(QPointF widgetPos);
+    std::weak_ptr<VOK_File> m_current;
+    std::weak_ptr<VOK_File> m_anchor;
+    std::weak_ptr<VOK_File> m_extentEnd;
+    bool m_keyMark = false;
+    mutable int m_placeHint = -1;
+    mutable int m_indexHint = -1;
+    // The platform turns the Menu key into a context menu event of the same time as the key.
+    quint64 m_menuEventTime = 0;
 
     // --- Drag and drop (private) ---
     // Makes the plot a drop target as the view is made (runs as a member initialiser).

@@ -131,11 +131,12 @@ void VOK_KelView::mouseExited()
             clearFocus();
     }
     m_focusBefore = nullptr;
+    m_keyMark = false;
     // Giving up the focus laid the plot out again already (focusOutEvent).
     if (!hadFocus || hasFocus())
         resignPlot();
     if (m_dataSource)
-        for (const VOK_FilePtr& f : m_dataSource->objects())
+        for (const VOK_FileRef f : m_dataSource->objects())
             f->setNearest(0);
     // Hidden by a filter, the last marked record is not in objects().
     if (const VOK_FilePtr marked = m_markedRecord.lock())
@@ -152,8 +153,19 @@ void VOK_KelView::focusOutEvent(QFocusEvent* event)
     // No key release of Space will reach the view now.
     endHandScroll();
     // A pop-up (a menu, a combo box's list) takes the focus only for a while.
-    if (event->reason() != Qt::PopupFocusReason)
-        resignPlot();
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
+    if (m_keyMark && event->reason() != Qt::ActiveWindowFocusReason) {
+        // The keys' highlight goes with the focus (not with the window's turn in front); the
+        // current entry stays for its return.
+        m_keyMark = false;
+        if (const VOK_FilePtr marked = m_markedRecord.lock())
+            marked->setNearest(0);
+        m_markedRecord.reset();
+        m_nearestIndex = -1;
+        animationStateChanged();
+    }
+    resignPlot();
 }
 
 void VOK_KelView::resignPlot()
@@ -167,6 +179,10 @@ void VOK_KelView::resignPlot()
 
 void VOK_KelView::mouseMoveEvent(QMouseEvent* event)
 {
+    // The pointer moving takes the highlight back from the keys (a move to where it already
+    // was, as Qt sends after a menu, does not).
+    if (m_keyMark && event->position() != m_pointerWidgetPos)
+        m_keyMark = false;
     m_pointerWidgetPos = event->position();
     m_pointerSeen = true;
     if (m_buttonDown && (event->buttons() & Qt::LeftButton)) {
@@ -180,7 +196,7 @@ void VOK_KelView::mouseMoveEvent(QMouseEvent* event)
 
 void VOK_KelView::retakePointer()
 {
-    if (!m_mouseOverKEL || !m_pointerSeen || m_buttonDown)
+    if (!m_mouseOverKEL || !m_pointerSeen || m_buttonDown || m_keyMark)
         return;
     const QPointF p = floatPoint(toPlot(m_pointerWidgetPos));
     if (p == m_mouseCoordinates)
@@ -220,6 +236,8 @@ void VOK_KelView::mousePressEvent(QMouseEvent* event)
     m_pendingDragOut = false;
     m_handAnchorPending = false;
     m_pressWidgetPos = event->position();
+    if (m_keyMark)
+        pointerTakesMark(event->position());
     setDownPoint(toPlot(event->position()));
     if (m_currentCursor == Qt::OpenHandCursor) {
         // Hand scrolling moves the visible region from where it is now.
@@ -319,7 +337,7 @@ void VOK_KelView::mouseReleaseEvent(QMouseEvent* event)
             // A click (also the end of a hand scroll or an axis drag): the nearest dot toggles,
             // alone unless Shift or Ctrl adds it to the selection. The end of a drag out is not
             // a click.
-            for (const VOK_FilePtr& f : files) {
+            for (const VOK_FileRef f : files) {
                 if (!adding)
                     f->setSelected(0);
                 if (f->nearest())
@@ -394,7 +412,7 @@ std::unique_ptr<QMenu> VOK_KelView::contextMenuAt(QPointF widgetPos, bool onPoin
         }
     }
     const bool anySelected =
-        std::any_of(files.begin(), files.end(), [](const VOK_FilePtr& f) { return f->selected(); });
+        std::any_of(files.begin(), files.end(), [](const VOK_FileRef f) { return f->selected(); });
     // Each action's connection ends with its context object, this view.
     VOK_PlotDataSource* doc = m_dataSource;
     const auto command = [this, doc](void (VOK_PlotDataSource::*what)()) {
@@ -438,58 +456,20 @@ void VOK_KelView::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
         return;
     }
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The Menu key: the key press that follows with the same time shows nothing more.
+        m_menuEventTime = event->timestamp();
+        showMenuAtCurrent(event->pos());
+        event->accept();
+        return;
+    }
     const std::unique_ptr<QMenu> menu =
         contextMenuAt(event->pos(), event->reason() == QContextMenuEvent::Mouse);
     menu->exec(event->globalPos());
     event->accept();
 }
 
-// --- Keys ----------------------------------------------------------------------------------------
-
-void VOK_KelView::keyPressEvent(QKeyEvent* event)
-{
-    const QString text = event->text();
-    if (text.isEmpty()) {
-        // Home and End go to the first and last rows; arrows, pages and the like go on to the
-        // scroll view.
-        if (event->key() == Qt::Key_Home || event->key() == Qt::Key_End) {
-            const float y = event->key() == Qt::Key_Home ? frameHeight() : 0.0f;
-            scrollPoint(constrainScrollPoint(QPointF(0.0f, y)));
-            event->accept();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-        return;
-    }
-    const QChar c = text.at(0);
-    if (c == QChar(0x1B)) {
-        if (m_dataSource)
-            m_dataSource->resetSelectionFilter();
-    } else if (c == QChar(0x0D) || c == QChar(0x0A)) {
-        // Return and Enter open the selection, as a double click does.
-        if (m_dataSource && !event->isAutoRepeat())
-            m_dataSource->openFiles();
-    } else if (c == QChar(0x20)) {
-        if (m_currentCursor != Qt::OpenHandCursor) {
-            setCurrentCursor(Qt::OpenHandCursor);
-            m_handAnchorPending = m_buttonDown;
-        }
-    }
-    event->accept();
-}
-
-void VOK_KelView::keyReleaseEvent(QKeyEvent* event)
-{
-    const QString text = event->text();
-    if (text.isEmpty()) {
-        QWidget::keyReleaseEvent(event);
-        return;
-    }
-    // Holding Space repeats press and release; only the real release ends the hand.
-    if (!event->isAutoRepeat() && text.at(0) == QChar(0x20))
-        endHandScroll();
-    event->accept();
-}
+// --- Hand scroll (Space, VOK_KelViewKeys.cpp) ------------------------------------------------
 
 void VOK_KelView::beginHandScroll(QPointF exactPointer)
 {

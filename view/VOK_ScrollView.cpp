@@ -142,29 +142,36 @@ void VOK_ScrollView::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void VOK_ScrollView::keyPressEvent(QKeyEvent* event)
+bool VOK_ScrollView::scrollByKey(int key)
 {
     const double page = viewportHeight();
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_PageUp:
         setOffset(m_offset - page);
-        break;
+        return true;
     case Qt::Key_PageDown:
         setOffset(m_offset + page);
-        break;
+        return true;
     case Qt::Key_Up:
         setOffset(m_offset - LineStep);
-        break;
+        return true;
     case Qt::Key_Down:
         setOffset(m_offset + LineStep);
-        break;
+        return true;
     case Qt::Key_Home:
         setOffset(0.0);
-        break;
+        return true;
     case Qt::Key_End:
         setOffset(scrollRange());
-        break;
+        return true;
     default:
+        return false;
+    }
+}
+
+void VOK_ScrollView::keyPressEvent(QKeyEvent* event)
+{
+    if (!scrollByKey(event->key())) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }

@@ -39,6 +39,8 @@ public:
     static constexpr int BarUnits = 1 << 30;
     // Points per scroll-bar unit (1 below BarUnits points of range).
     double pointsPerBarUnit() const;
+    // What Page Up/Down, Up/Down, Home and End do to the offset; false for any other key.
+    bool scrollByKey(int key);
 
 Q_SIGNALS:
     // The offset changed (by any means); the plot has been asked to repaint.
