@@ -298,7 +298,8 @@ private Q_SLOTS:
         QFETCH(int, count);
         std::mt19937 random(11);
         const QByteArrayList stems{"a", "b", "Ä", "A\xcc\x88", "report_2024_", "report_2024_0"};
-        const auto name = [&] {
+        // An explicit QByteArray: the builder would keep a reference to the number's temporary.
+        const auto name = [&]() -> QByteArray {
             return stems[int(random() % unsigned(stems.size()))] +
                    QByteArray::number(int(random() % 40));
         };
