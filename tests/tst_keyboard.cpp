@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,9 @@ struct Plot
         doc.setDir(dir.path());
         doc.setupData();
         doc.topScrollPosition();
+        // The pointer away from the plot, wherever the last test left it.
+        QCursor::setPos(doc.window()->frameGeometry().bottomRight() + QPoint(300, 300));
+        QApplication::processEvents();
         view->setFocus(Qt::OtherFocusReason);
     }
     // Keys as the user types them: to whatever has the keyboard.
@@ -197,14 +201,22 @@ class TestKeyboard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // Letters typed over the plot go to the search field, which then has the keyboard and
-    // filters after the typing pause.
+    // Letters typed over the plot go to the search field, which then has the keyboard, replace
+    // what it held and filter after the typing pause.
     void typingStartsTheSearch()
     {
         Plot p(3, {QStringLiteral("abc1"), QStringLiteral("abd"), QStringLiteral("xabc")});
         p.search->setText(QStringLiteral("old"));
-        p.view->setFocus(Qt::OtherFocusReason);
-        p.type(QStringLiteral("abc"));
+        // The pointer coming to rest over the plot gives it the keyboard.
+        p.search->setFocus(Qt::OtherFocusReason);
+        QTest::mouseMove(p.view, QPoint(300, 205));
+        QTest::mouseMove(p.view, QPoint(300, 200));
+        QVERIFY(p.view->hasFocus());
+        p.type(QStringLiteral("ab"));
+        QVERIFY(p.search->hasFocus());
+        // The pointer moving on over the plot leaves the keyboard with the field.
+        QTest::mouseMove(p.view, QPoint(320, 240));
+        p.type(QStringLiteral("c"));
         QCOMPARE(p.search->text(), QStringLiteral("abc"));
         QVERIFY(p.search->hasFocus());
         QTRY_COMPARE(p.doc.objects().size(), std::size_t(2));
@@ -476,6 +488,16 @@ private Q_SLOTS:
         QAccessibleInterface* hit = list->childAt(r.center().x(), r.center().y());
         QVERIFY(hit);
         QCOMPARE(hit->text(QAccessible::Name), QStringLiteral("r001"));
+
+        // A screen reader's actions: make an entry current, toggle its selection.
+        QAccessibleActionInterface* actions = list->child(4)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        QCOMPARE(p.current(), QStringLiteral("r004"));
+        QCOMPARE(list->focusChild()->text(QAccessible::Name), QStringLiteral("r004"));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(p.selected(), QStringLiteral("r001 r004"));
 
         p.search->setText(QStringLiteral("r00"));
         p.doc.searchFilterString(QStringLiteral("r00"));

@@ -235,6 +235,8 @@ public:
     // scrolled into view (unless told not to). The pointer's highlight gives way to it until
     // the pointer moves.
     void setCurrentIndex(int index, bool scrollIntoView = true);
+    // Makes objects()[index] current and toggles its selection, as Ctrl+Space does.
+    void toggleSelection(int index);
     // The keyboard holds the highlight: the pointer has not moved since the last key.
     bool keyboardHasMark() const { return m_keyMark; }
 

@@ -9,6 +9,7 @@
 #include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QKeySequence>
 #include <QLocale>
 #include <QPointer>
 #include <QWindow>
@@ -22,7 +23,7 @@ class PlotList;
 
 // One shown entry. Holds its record weakly: a new reading or a filter may drop it, and the
 // item is then no longer valid.
-class PlotItem : public QAccessibleInterface
+class PlotItem : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
     PlotItem(VOK_KelView* view, const VOK_FilePtr& record) : m_view(view), m_record(record) {}
@@ -52,6 +53,33 @@ public:
     QString text(QAccessible::Text t) const override;
     QRect rect() const override;
     QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    // Made current (the keys' Up/Down), selected or not (Ctrl+Space).
+    QStringList actionNames() const override { return {setFocusAction(), toggleAction()}; }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == toggleAction())
+            return {QKeySequence(Qt::ControlModifier | Qt::Key_Space)
+                        .toString(QKeySequence::NativeText)};
+        return {};
+    }
+    void doAction(const QString& name) override
+    {
+        const int i = index();
+        if (i < 0)
+            return;
+        if (name == setFocusAction()) {
+            m_view->setFocus(Qt::OtherFocusReason);
+            m_view->setCurrentIndex(i);
+        } else if (name == toggleAction()) {
+            m_view->toggleSelection(i);
+        }
+    }
 
 private:
     QPointer<VOK_KelView> m_view;

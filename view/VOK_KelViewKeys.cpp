@@ -200,10 +200,13 @@ void VOK_KelView::extendSelection(int index)
 
 void VOK_KelView::toggleCurrent()
 {
-    int index = keyStart();
-    if (index < 0)
-        index = firstVisibleIndex(true);
-    if (index < 0)
+    const int index = keyStart();
+    toggleSelection(index < 0 ? firstVisibleIndex(true) : index);
+}
+
+void VOK_KelView::toggleSelection(int index)
+{
+    if (!m_dataSource || index < 0 || index >= placeCount())
         return;
     setCurrentIndex(index);
     m_dataSource->objects()[std::size_t(index)]->toggleSelection();
