@@ -4,19 +4,26 @@
 
 #include "app/Translations.h"
 #include "app/VOK_DocumentController.h"
+#include "app/VOK_PreferenceController.h"
 #include "document/VOK_NeridController.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
+#include "view/VOK_KelView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -35,6 +42,56 @@ QString shape(QString text)
     text.replace(QStringLiteral("&&"), QString());
     return marks.join(QLatin1Char(' ')) + QStringLiteral(" &×") +
            QString::number(text.count(QLatin1Char('&')));
+}
+
+// The mnemonic letter of a text, lower case; none when it has no lone &.
+QChar mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// The texts among texts whose mnemonic another one has already.
+QStringList clashes(const QStringList& texts)
+{
+    QHash<QChar, QString> taken;
+    QStringList clashing;
+    for (const QString& text : texts) {
+        const QChar m = mnemonic(text);
+        if (m.isNull())
+            continue;
+        if (taken.contains(m))
+            clashing << taken[m] + QStringLiteral(" / ") + text;
+        taken.insert(m, text);
+    }
+    return clashing;
+}
+
+QStringList actionTexts(const QMenu* menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text();
+    return texts;
+}
+
+// The texts of the buttons and of the labels that name a control, in a panel.
+QStringList controlTexts(const QWidget* panel)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : panel->findChildren<QAbstractButton*>())
+        texts << button->text();
+    for (const QLabel* label : panel->findChildren<QLabel*>())
+        if (label->buddy())
+            texts << label->text();
+    return texts;
 }
 
 } // namespace
@@ -118,6 +175,45 @@ private Q_SLOTS:
         QVERIFY(!Translations::install(QLocale(QStringLiteral("en_US"))));
         QCOMPARE(VOK_NeridController::tr("Untitled"), QStringLiteral("Untitled"));
         QVERIFY(Translations::install());
+    }
+
+    // In each menu, in the plot's context menu, in View Options and in Preferences no two
+    // items share a mnemonic, in German as in English.
+    void mnemonicsDistinct_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("German") << "de_DE";
+        QTest::newRow("English") << "en_US";
+    }
+    void mnemonicsDistinct()
+    {
+        QFETCH(QString, locale);
+        Translations::install(QLocale(locale));
+        const auto restore = qScopeGuard([] { Translations::install(); });
+        VOK_DocumentController controller;
+        controller.setQuitsWithLastDocument(false);
+        VOK_NeridController* doc = controller.newDocument();
+        QList<QPair<QString, QStringList>> groups;
+        QStringList bar;
+        for (const QAction* menu : doc->window()->menuBar()->actions()) {
+            bar << menu->text();
+            groups.append({menu->text(), actionTexts(menu->menu())});
+        }
+        groups.append({QStringLiteral("menu bar"), bar});
+        const std::unique_ptr<QMenu> context = doc->kelView()->contextMenuAt(QPointF(), false);
+        groups.append({QStringLiteral("context menu"), actionTexts(context.get())});
+        groups.append(
+            {QStringLiteral("View Options"), controlTexts(doc->window()->findChild<QDockWidget*>(
+                                                 QStringLiteral("viewInfoDrawer")))});
+        controller.showPreferencePanel();
+        groups.append({QStringLiteral("Preferences"),
+                       controlTexts(controller.preferenceController()->window())});
+        for (const auto& [name, texts] : groups) {
+            QVERIFY2(!texts.isEmpty(), qPrintable(name));
+            QVERIFY2(clashes(texts).isEmpty(),
+                     qPrintable(name + QStringLiteral(": ") +
+                                clashes(texts).join(QStringLiteral(", "))));
+        }
     }
 
     // Every message of the German catalogue is translated, with the source's placeholders and

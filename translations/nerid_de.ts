@@ -104,8 +104,8 @@ Without a display:
     writes the folder&apos;s entries as CSV (FILE - is standard output).
   nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]
         [--dot-size uniform|size] [--label-size PT] [--height-zoom F]
-        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]
-        [--search TEXT] FOLDER
+        [--scroll top|bottom|FRACTION] [--colours classic|system|high-contrast]
+        [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER
     draws the folder&apos;s plot into a PNG.</source>
         <translation>Zeigt die Einträge von Ordnern als Streudiagramme, ein Fenster je Ordner. Ordner,
 die übergeben werden, während Nerid läuft, öffnen sich in der laufenden Instanz.
@@ -115,9 +115,13 @@ Ohne Bildschirm:
     schreibt die Einträge des Ordners als CSV (FILE - ist die Standardausgabe).
   nerid --snapshot FILE.png [--size WxH] [--scale F] [--x-axis created|changed|size]
         [--dot-size uniform|size] [--label-size PT] [--height-zoom F]
-        [--scroll top|bottom|FRACTION] [--subfolders] [--folders] [--invisibles]
-        [--search TEXT] FOLDER
+        [--scroll top|bottom|FRACTION] [--colours classic|system|high-contrast]
+        [--subfolders] [--folders] [--invisibles] [--search TEXT] FOLDER
     zeichnet das Diagramm des Ordners in ein PNG.</translation>
+    </message>
+    <message>
+        <source>Snapshot: classic (white paper, unless given), system (the desktop&apos;s colours) or high-contrast.</source>
+        <translation>Schnappschuss: classic (weißes Papier, wenn nicht angegeben), system (die Farben des Desktops) oder high-contrast.</translation>
     </message>
 </context>
 <context>
@@ -322,7 +326,7 @@ Ohne Bildschirm:
     </message>
     <message>
         <source>Draw &amp;all names</source>
-        <translation>&amp;Alle Namen zeichnen</translation>
+        <translation>Alle &amp;Namen zeichnen</translation>
     </message>
     <message>
         <source>Labels every dot, not only the one nearest to the pointer</source>
@@ -342,7 +346,7 @@ Ohne Bildschirm:
     </message>
     <message>
         <source>&amp;Lock dots</source>
-        <translation>Punkte &amp;festhalten</translation>
+        <translation>&amp;Punkte festhalten</translation>
     </message>
     <message>
         <source>Freezes the dots where they are</source>
@@ -366,11 +370,14 @@ Ohne Bildschirm:
     </message>
 </context>
 <context>
-    <name>Preferences</name>
+    <name>OpenPanel</name>
     <message>
-        <source>Nerid Preferences</source>
-        <translation>Nerid-Einstellungen</translation>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
     </message>
+</context>
+<context>
+    <name>Preferences</name>
     <message>
         <source>New windows list</source>
         <translation>Neue Fenster führen auf</translation>
@@ -390,6 +397,26 @@ Ohne Bildschirm:
     <message>
         <source>These choices apply to windows opened from now on. View ▸ Display Settings changes what an open window lists.</source>
         <translation>Diese Auswahl gilt für Fenster, die ab jetzt geöffnet werden. Ansicht ▸ Anzeigeeinstellungen ändert, was ein offenes Fenster aufführt.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Plot colours</source>
+        <translation>Diagrammfarben</translation>
+    </message>
+    <message>
+        <source>&amp;Classic: white paper</source>
+        <translation>&amp;Klassisch: weißes Papier</translation>
+    </message>
+    <message>
+        <source>Follow the s&amp;ystem&apos;s colours (dark themes included)</source>
+        <translation>Den Farben des &amp;Systems folgen (auch dunklen Designs)</translation>
+    </message>
+    <message>
+        <source>High con&amp;trast: every label easy to read</source>
+        <translation>&amp;Hoher Kontrast: jede Beschriftung gut lesbar</translation>
     </message>
 </context>
 <context>
@@ -485,7 +512,7 @@ Ohne Bildschirm:
     </message>
     <message>
         <source>&amp;Deselect All</source>
-        <translation>Auswahl &amp;aufheben</translation>
+        <translation>Auswahl aufhe&amp;ben</translation>
     </message>
     <message>
         <source>&amp;Find…</source>
@@ -497,7 +524,7 @@ Ohne Bildschirm:
     </message>
     <message>
         <source>Show All &amp;Entries</source>
-        <translation>Alle &amp;Einträge zeigen</translation>
+        <translation>Alle Einträge &amp;zeigen</translation>
     </message>
     <message>
         <source>&amp;Preferences…</source>
@@ -525,7 +552,7 @@ Ohne Bildschirm:
     </message>
     <message>
         <source>&amp;Lock Dots</source>
-        <translation>Punkte &amp;festhalten</translation>
+        <translation>&amp;Punkte festhalten</translation>
     </message>
     <message>
         <source>F&amp;ull Screen</source>
@@ -556,20 +583,12 @@ Ohne Bildschirm:
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <source>Open Folder</source>
-        <translation>Ordner öffnen</translation>
-    </message>
-    <message>
         <source>About Nerid</source>
         <translation>Über Nerid</translation>
     </message>
     <message>
         <source>&lt;h3&gt;Nerid %1&lt;/h3&gt;&lt;p&gt;Shows the entries of a folder as a scatter plot: across by date or size, down by name.&lt;/p&gt;</source>
         <translation>&lt;h3&gt;Nerid %1&lt;/h3&gt;&lt;p&gt;Zeigt die Einträge eines Ordners als Streudiagramm: waagerecht nach Datum oder Größe, senkrecht nach Name.&lt;/p&gt;</translation>
-    </message>
-    <message>
-        <source>L&amp;ive Updates</source>
-        <translation>&amp;Live-Aktualisierungen</translation>
     </message>
     <message>
         <source>&amp;Export List…</source>
@@ -602,6 +621,26 @@ Ohne Bildschirm:
     <message>
         <source>%1 could not be written.</source>
         <translation>%1 konnte nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Open &amp;Selected Entries</source>
+        <translation>&amp;Ausgewählte Einträge öffnen</translation>
+    </message>
+    <message>
+        <source>Show in &amp;File Manager</source>
+        <translation>Im Datei&amp;manager zeigen</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation>Ver&amp;kleinern</translation>
+    </message>
+    <message>
+        <source>Live U&amp;pdates</source>
+        <translation>&amp;Live-Aktualisierungen</translation>
+    </message>
+    <message>
+        <source>Zoom I&amp;n</source>
+        <translation>Ver&amp;größern</translation>
     </message>
 </context>
 <context>
@@ -638,7 +677,7 @@ Ohne Bildschirm:
     </message>
     <message>
         <source>&amp;Deselect All</source>
-        <translation>Auswahl &amp;aufheben</translation>
+        <translation>Auswahl aufhe&amp;ben</translation>
     </message>
     <message>
         <source>Reading %1…</source>
@@ -704,14 +743,6 @@ Ohne Bildschirm:
         <translation>Kann nicht gelesen werden</translation>
     </message>
     <message>
-        <source>Open %1 Entries?</source>
-        <translation>%1 Einträge öffnen?</translation>
-    </message>
-    <message>
-        <source>Each of the %1 selected entries opens in its own application.</source>
-        <translation>Jeder der %1 ausgewählten Einträge öffnet sich in seiner eigenen Anwendung.</translation>
-    </message>
-    <message>
         <source>“%1” cannot be opened: it is %2</source>
         <translation>„%1“ kann nicht geöffnet werden: es ist %2</translation>
     </message>
@@ -746,6 +777,38 @@ Ohne Bildschirm:
     <message>
         <source>%1 not shown</source>
         <translation>%1 nicht gezeigt</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Open Entries</source>
+        <translation>Einträge öffnen</translation>
+    </message>
+    <message>
+        <source>Show %1 entries in the file manager?</source>
+        <translation>%1 Einträge im Dateimanager zeigen?</translation>
+    </message>
+    <message>
+        <source>Open %1 entries?</source>
+        <translation>%1 Einträge öffnen?</translation>
+    </message>
+    <message>
+        <source>Where no file manager answers, each folder that holds them opens in a window of its own.</source>
+        <translation>Wo kein Dateimanager antwortet, öffnet sich jeder Ordner, der sie enthält, in einem eigenen Fenster.</translation>
+    </message>
+    <message>
+        <source>Each entry opens in its own application.</source>
+        <translation>Jeder Eintrag öffnet sich in seiner eigenen Anwendung.</translation>
+    </message>
+    <message>
+        <source>Show %1</source>
+        <translation>%1 zeigen</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>%1 öffnen</translation>
     </message>
 </context>
 <context>
