@@ -159,6 +159,29 @@ struct MenuCloser
     }
 };
 
+// The accessibility events sent while it lives: their type and the name of what they are about.
+struct AccessibleEvents
+{
+    static inline QList<QPair<QAccessible::Event, QString>> seen;
+    AccessibleEvents()
+    {
+        seen.clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* e) {
+            QAccessibleInterface* i = e->accessibleInterface();
+            seen.append({e->type(), i ? i->text(QAccessible::Name) : QString()});
+        });
+    }
+    ~AccessibleEvents() { QAccessible::installUpdateHandler(nullptr); }
+    static QStringList named(QAccessible::Event type)
+    {
+        QStringList names;
+        for (const auto& [t, name] : std::as_const(seen))
+            if (t == type)
+                names << name;
+        return names;
+    }
+};
+
 // Controls a user operates; the scroll bars of scroll areas are named by their role.
 bool isControl(const QWidget* w)
 {
@@ -507,6 +530,32 @@ private Q_SLOTS:
         p.doc.searchFilterString(QStringLiteral("zz"));
         QCOMPARE(list->childCount(), 1);
         QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("zz last"));
+    }
+
+    // A screen reader hears of the current entry as it moves and of its selection. Qt sends
+    // accessibility events only while an assistive technology listens: tests/a11y_events.sh
+    // runs this under Xvfb with the AT-SPI bus.
+    void accessibleEvents()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("no assistive technology listens offscreen (see tests/a11y_events.sh)");
+        Plot p(5);
+        // The bridge switches on once it has met the bus.
+        if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 5000))
+            QSKIP("no assistive technology listens here (see tests/a11y_events.sh)");
+        p.doc.window()->activateWindow();
+        p.view->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(p.view->hasFocus());
+        const AccessibleEvents events;
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Down);
+        p.key(Qt::Key_Up);
+        QCOMPARE(AccessibleEvents::named(QAccessible::Focus),
+                 (QStringList{"r000", "r001", "r000"}));
+        p.key(Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(AccessibleEvents::named(QAccessible::StateChanged), QStringList{"r000"});
+        p.key(Qt::Key_Down, Qt::ShiftModifier);
+        QVERIFY(AccessibleEvents::named(QAccessible::SelectionWithin).size() == 1);
     }
 
     // Every control of the document window (View Options shown), Preferences, the display
