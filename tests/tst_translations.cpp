@@ -31,11 +31,11 @@
 
 namespace {
 
-// The placeholders (%1, %2) of a text, sorted, and its count of mnemonic marks (a lone &).
+// The placeholders (%1, %2, %n) of a text, sorted, and its count of mnemonic marks (a lone &).
 QString shape(QString text)
 {
     QStringList marks;
-    const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    const QRegularExpression placeholder(QStringLiteral("%(\\d|n)"));
     for (const auto& match : placeholder.globalMatch(text))
         marks.append(match.captured());
     marks.sort();
@@ -233,10 +233,23 @@ private Q_SLOTS:
             } else if (ts.name() == QLatin1String("translation")) {
                 ++messages;
                 const bool unfinished = !ts.attributes().value(QLatin1String("type")).isEmpty();
-                const QString translation = ts.readElementText();
-                QVERIFY2(!unfinished && !translation.isEmpty(), qPrintable(source));
-                QVERIFY2(shape(translation) == shape(source),
-                         qPrintable(source + QStringLiteral(" → ") + translation));
+                // A text, or a form for each plural of the language.
+                QStringList forms;
+                QString text;
+                while (!ts.atEnd() && !(ts.readNext() == QXmlStreamReader::EndElement &&
+                                        ts.name() == QLatin1String("translation"))) {
+                    if (ts.isStartElement() && ts.name() == QLatin1String("numerusform"))
+                        forms << ts.readElementText();
+                    else if (ts.isCharacters())
+                        text += ts.text();
+                }
+                if (forms.isEmpty())
+                    forms << text;
+                for (const QString& translation : forms) {
+                    QVERIFY2(!unfinished && !translation.isEmpty(), qPrintable(source));
+                    QVERIFY2(shape(translation) == shape(source),
+                             qPrintable(source + QStringLiteral(" → ") + translation));
+                }
             }
         }
         QVERIFY2(!ts.hasError(), qPrintable(ts.errorString()));

@@ -177,6 +177,10 @@ Ohne Bildschirm:
         <source>Path:</source>
         <translation>Pfad:</translation>
     </message>
+    <message>
+        <source>Path</source>
+        <translation>Pfad</translation>
+    </message>
 </context>
 <context>
     <name>KEL</name>
@@ -367,6 +371,34 @@ Ohne Bildschirm:
     <message>
         <source>Lists the entries that this window&apos;s display settings leave out</source>
         <translation>Führt die Einträge auf, die die Anzeigeeinstellungen dieses Fensters weglassen</translation>
+    </message>
+    <message>
+        <source>Across</source>
+        <translation>Quer</translation>
+    </message>
+    <message>
+        <source>Dot size</source>
+        <translation>Punktgröße</translation>
+    </message>
+    <message>
+        <source>Height</source>
+        <translation>Höhe</translation>
+    </message>
+    <message>
+        <source>Push strength</source>
+        <translation>Schubstärke</translation>
+    </message>
+    <message>
+        <source>Dot zoom</source>
+        <translation>Punktzoom</translation>
+    </message>
+    <message>
+        <source>Highlighted label size</source>
+        <translation>Größe der hervorgehobenen Beschriftung</translation>
+    </message>
+    <message>
+        <source>Other labels size</source>
+        <translation>Größe der anderen Beschriftungen</translation>
     </message>
 </context>
 <context>
@@ -656,6 +688,10 @@ Ohne Bildschirm:
         <source>Controls</source>
         <translation>Bedienelemente</translation>
     </message>
+    <message>
+        <source>More Controls</source>
+        <translation>Weitere Bedienelemente</translation>
+    </message>
 </context>
 <context>
     <name>VOK_KelView</name>
@@ -809,6 +845,40 @@ Ohne Bildschirm:
     <message>
         <source>Open %1</source>
         <translation>%1 öffnen</translation>
+    </message>
+    <message>
+        <source>Clear Search</source>
+        <translation>Suche leeren</translation>
+    </message>
+</context>
+<context>
+    <name>VOK_PlotAccessibility</name>
+    <message>
+        <source>Entries</source>
+        <translation>Einträge</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries shown</source>
+        <translation>
+            <numerusform>%n Eintrag gezeigt</numerusform>
+            <numerusform>%n Einträge gezeigt</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>unknown</source>
+        <translation>unbekannt</translation>
+    </message>
+    <message>
+        <source>modified %1, created %2</source>
+        <translation>geändert %1, erstellt %2</translation>
+    </message>
+    <message>
+        <source>Folder, %1</source>
+        <translation>Ordner, %1</translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
     </message>
 </context>
 <context>
