@@ -3,6 +3,8 @@
 #include "model/VOK_NameFilter.h"
 #include "platform/WorkerPool.h"
 
+#include <algorithm>
+
 VOK_NameIndex::VOK_NameIndex(const VOK_FileList& list)
 {
     m_names.reserve(list.size());
@@ -27,14 +29,48 @@ void VOK_NameIndex::fold()
     if (m_folded)
         return;
     m_folded = true;
-    for (Name& n : m_names) {
-        const QByteArrayView bytes(n.data, qsizetype(n.length));
-        if (n.key == Absent || VOK_NameFilter::isAscii(bytes))
-            continue;
-        // Invalid UTF-8 folds as the name shows, with replacement characters.
-        m_keys += VOK_NameFilter::fold(QString::fromUtf8(bytes));
-        n.key = std::uint32_t(m_keyEnds.size());
-        m_keyEnds.push_back(std::uint32_t(m_keys.size()));
+    // A name that is not ASCII takes about a microsecond to fold, so the names fold in parallel,
+    // in runs of a block each: a fold on a worker holds the pool from the main thread's layouts
+    // for milliseconds at a time.
+    struct Part
+    {
+        QByteArray keys;
+        std::vector<std::uint32_t> ends; // where each key ends in keys
+    };
+    constexpr std::size_t Block = std::size_t(1) << 16;
+    WorkerPool& pool = WorkerPool::shared();
+    std::vector<Part> parts(pool.threads());
+    for (std::size_t begin = 0; begin < m_names.size(); begin += Block) {
+        const std::size_t length = std::min(Block, m_names.size() - begin);
+        const std::size_t chunks = pool.parallelFor(
+            length,
+            [&](std::size_t from, std::size_t to, std::size_t c) {
+                Part& part = parts[c];
+                part.keys.clear();
+                part.ends.clear();
+                for (std::size_t i = begin + from; i < begin + to; ++i) {
+                    Name& n = m_names[i];
+                    const QByteArrayView bytes(n.data, qsizetype(n.length));
+                    if (n.key == Absent || VOK_NameFilter::isAscii(bytes))
+                        continue;
+                    // Invalid UTF-8 folds as the name shows, with replacement characters.
+                    part.keys += VOK_NameFilter::fold(QString::fromUtf8(bytes));
+                    n.key = std::uint32_t(part.ends.size()); // within the part, for now
+                    part.ends.push_back(std::uint32_t(part.keys.size()));
+                }
+            },
+            1024);
+        for (std::size_t c = 0; c < chunks; ++c) {
+            const auto firstKey = std::uint32_t(m_keyEnds.size());
+            const auto firstByte = std::uint32_t(m_keys.size());
+            m_keys += parts[c].keys;
+            for (std::uint32_t e : parts[c].ends)
+                m_keyEnds.push_back(firstByte + e);
+            const std::size_t to = begin + WorkerPool::chunkBegin(length, c + 1, chunks);
+            for (std::size_t i = begin + WorkerPool::chunkBegin(length, c, chunks); i < to; ++i)
+                if (m_names[i].key != Ascii && m_names[i].key != Absent)
+                    m_names[i].key += firstKey;
+        }
     }
     m_keys.append(qsizetype(VOK_NameFilter::Slack), '\0'); // the matcher reads past a name
 }

@@ -19,7 +19,8 @@ class VOK_NameIndex
 public:
     explicit VOK_NameIndex(const VOK_FileList& list);
 
-    // Folds the names that are not ASCII, once; any thread, before the index is shared.
+    // Folds the names that are not ASCII, once, over the shared WorkerPool in short runs; any
+    // thread, before the index is shared.
     void fold();
     bool isFolded() const { return m_folded; }
     std::size_t size() const { return m_names.size(); }
