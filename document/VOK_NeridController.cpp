@@ -176,6 +176,7 @@ void VOK_NeridController::makeWindowControllers()
     window->addAction(m_stopAction);
     connect(m_stopAction, &QAction::triggered, this, &VOK_NeridController::stopLoad);
 
+    showControlValues(); // the controls show the document's values from the start
     windowControllerDidLoadNib();
     connectControls();
     // Said once, in the first window, however many windows follow.
@@ -229,9 +230,7 @@ void VOK_NeridController::windowControllerDidLoadNib()
 void VOK_NeridController::connectControls()
 {
     using C = VOK_NeridController;
-    // The controls show the document's values; a change made in one goes to the document
-    // first, then its action runs.
-    showControlValues();
+    // A change made in a control goes to the document first, then its action runs.
     connect(m_xValue, &QComboBox::currentIndexChanged, this, [this](int i) { m_xValueIndex = i; });
     connect(m_sValue, &QComboBox::currentIndexChanged, this, [this](int i) { m_sValueIndex = i; });
     connect(m_pressurePopUp, &QComboBox::currentIndexChanged, this,

@@ -215,6 +215,22 @@ private Q_SLOTS:
         QTest::keyClicks(search, QStringLiteral("xy"));
         QCOMPARE(shown.searchText(), QStringLiteral("xy")); // before the typing pause sends it
         QCOMPARE(widgets(), values(shown));
+
+        // Values set before the window is made are what it shows and loads with (the window
+        // load still picks pressure 2).
+        VOK_NeridController early;
+        early.setXValueIndex(2);
+        early.setSValueIndex(1);
+        early.setHeightSliderValue(1.5f);
+        early.showWindows();
+        QCOMPARE(values(early), (QStringList{"2", "1", "2", "1.5", ""}));
+        QCOMPARE(early.window()->findChild<QComboBox*>(QStringLiteral("xValue"))->currentIndex(),
+                 2);
+        QCOMPARE(early.window()->findChild<QComboBox*>(QStringLiteral("sValue"))->currentIndex(),
+                 1);
+        QCOMPARE(early.window()->findChild<QSlider*>(QStringLiteral("heightSlider"))->value(), 150);
+        QCOMPARE(early.fontFactor(), 1.5f);
+        QCOMPARE(early.selectedX(), 2);
     }
 
     // The search field's menu lists what was searched, newest first, and clears.
