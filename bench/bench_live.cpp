@@ -1,6 +1,7 @@
 // Live updates of a 200,000-entry tree read with its subfolders' contents: one file added, and a
 // burst of 10,000 files made while the event loop runs, beside their peer, reading the whole
-// tree again as a reload does.
+// tree again as a reload does; and one file added under a search over 200,000 names that are
+// not ASCII.
 //
 //   build/test/bench/bench_live --benchmark_min_time=0.5
 
@@ -143,6 +144,68 @@ void liveBurst10000(benchmark::State& state)
     state.counters["objects"] = double(doc->objects().size());
 }
 
+// 200,000 files whose names are not ASCII, in 200 folders, made on first use.
+QTemporaryDir* wideDir = nullptr;
+
+QByteArray widePath(int folder)
+{
+    return QFile::encodeName(wideDir->path()) + "/d" + QByteArray::number(folder);
+}
+
+// One file added while a search narrows a window on 200,000 names that are not ASCII: the names
+// of the new list are folded again and filtered. The time is what the main thread spends in the
+// update; "shown_ms" counts until the update shows (the same when it runs in line).
+void liveUpdateSearched(benchmark::State& state)
+{
+    if (!wideDir) {
+        wideDir = new QTemporaryDir;
+        for (int d = 0; d < Folders; ++d) {
+            ::mkdir(widePath(d).constData(), 0755);
+            for (int f = 0; f < PerFolder; ++f)
+                touch(widePath(d) + "/caf\xc3\xa9-" + QByteArray::number(f));
+        }
+    }
+    UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
+    auto doc = std::make_unique<VOK_NeridController>();
+    doc->showWindows();
+    doc->setDir(wideDir->path());
+    doc->setupData();
+    const auto settle = [&] {
+        while (doc->isSearching())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    doc->searchFilterString(QStringLiteral("CAF\u00c9-1"));
+    settle();
+    int shown = 0, added = 0;
+    QObject::connect(doc.get(), &VOK_NeridController::liveUpdated, [&] { ++shown; });
+    const auto addWide = [&] {
+        touch(widePath(added % Folders) + "/caf\xc3\xa9-1new" + QByteArray::number(added));
+        ++added;
+        while (!doc->liveWatcher()->hasPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    addWide();
+    doc->liveUpdate(); // makes the watcher's index
+    settle();
+    double shownNs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addWide();
+        const int before = shown;
+        QElapsedTimer clock;
+        state.ResumeTiming();
+        clock.start();
+        doc->liveUpdate();
+        state.PauseTiming();
+        while (shown == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        shownNs += double(clock.nsecsElapsed());
+        state.ResumeTiming();
+    }
+    state.counters["shown_ms"] = shownNs * 1e-6 / double(state.iterations());
+    state.counters["objects"] = double(doc->objects().size());
+}
+
 // The peer: the whole tree read and laid out again.
 void reloadWholeTree(benchmark::State& state)
 {
@@ -158,6 +221,7 @@ BENCHMARK(liveUpdateOneFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(liveFirstUpdateOneFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(liveBurst10000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reloadWholeTree)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(liveUpdateSearched)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
