@@ -274,6 +274,9 @@ void install()
 
 void currentChanged(VOK_KelView* view, int index)
 {
+    // Qt drops events while no assistive technology listens: no interfaces made for nothing.
+    if (!QAccessible::isActive())
+        return;
     PlotList* list = listOf(view);
     PlotItem* item = list ? list->item(index) : nullptr;
     if (!item || !view->hasFocus())
@@ -284,6 +287,8 @@ void currentChanged(VOK_KelView* view, int index)
 
 void selectionChanged(VOK_KelView* view, int index)
 {
+    if (!QAccessible::isActive())
+        return;
     PlotList* list = listOf(view);
     if (!list)
         return;
