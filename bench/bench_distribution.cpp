@@ -1,0 +1,77 @@
+// The distribution along the axis: binning a million records by date and by size, beside an
+// unchanged-list layout of the same records (what every change of the view already costs).
+
+#include "BenchSupport.h"
+
+#include "view/VOK_Distribution.h"
+#include "view/VOK_PlotLayout.h"
+
+namespace {
+
+VOK_FileList records(std::size_t n)
+{
+    return NeridBench::makeRecords(n, n * 12, [](std::uint64_t r, char* out, std::size_t cap) {
+        return std::snprintf(out, cap, "f%llu", static_cast<unsigned long long>(r % 100000000));
+    });
+}
+
+const VOK_FileList& million()
+{
+    static const VOK_FileList list = records(1000000);
+    return list;
+}
+
+void binDates(benchmark::State& state)
+{
+    const VOK_FileList& list = million();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (auto _ : state) {
+        VOK_Distribution::Bins b = VOK_Distribution::bin(list, int(state.range(0)), zone);
+        benchmark::DoNotOptimize(b.counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(list.size()));
+}
+
+void binSizes(benchmark::State& state)
+{
+    const VOK_FileList& list = million();
+    for (auto _ : state) {
+        VOK_Distribution::Bins b = VOK_Distribution::bin(list, 2);
+        benchmark::DoNotOptimize(b.counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(list.size()));
+}
+
+VOK_PlotLayout::Inputs inputs(int axis)
+{
+    VOK_PlotLayout::Inputs in;
+    in.axis = axis;
+    in.width = 1200;
+    in.fontFactor = 1;
+    in.visibleHeight = 900;
+    return in;
+}
+
+// The peer: a layout of the same million records with the list unchanged.
+void layoutUnchanged(benchmark::State& state)
+{
+    const VOK_FileList& list = million();
+    VOK_PlotLayout layout;
+    VOK_PlotLayout::Inputs in = inputs(0);
+    layout.layout(list, in);
+    for (auto _ : state) {
+        in.width = in.width == 1200 ? 1201 : 1200;
+        benchmark::DoNotOptimize(layout.layout(list, in).maxXinData);
+    }
+}
+
+} // namespace
+
+BENCHMARK(binDates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(binSizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(layoutUnchanged)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return NeridBench::run(argc, argv);
+}
