@@ -332,8 +332,9 @@ void VOK_DocumentController::setLiveUpdates(bool on)
         doc->setLiveUpdates(on);
 }
 
-void VOK_DocumentController::installMenus(QMainWindow* window)
+void VOK_DocumentController::installMenus(VOK_NeridController* doc)
 {
+    QMainWindow* window = doc->window();
     QMenuBar* bar = window->menuBar();
 
     QMenu* file = bar->addMenu(tr("&File"));
@@ -382,6 +383,12 @@ void VOK_DocumentController::installMenus(QMainWindow* window)
     view->addAction(m_actions[Reload]);
     view->addAction(m_actions[LiveUpdates]);
     view->addSeparator();
+    // The window's own: they act on this window's document, whichever is in front.
+    view->addAction(doc->distributionAction());
+    view->addAction(doc->narrowToSelectedRangeAction());
+    view->addAction(doc->backAction());
+    view->addAction(doc->forwardAction());
+    view->addSeparator();
     view->addAction(m_actions[ZoomIn]);
     view->addAction(m_actions[ZoomOut]);
     view->addAction(m_actions[FitLabels]);
@@ -400,7 +407,7 @@ VOK_NeridController* VOK_DocumentController::newDocument()
     m_documents.push_back(doc);
     doc->makeWindowControllers();
     QMainWindow* window = doc->window();
-    installMenus(window);
+    installMenus(doc);
     window->installEventFilter(this);
     // A folder is set as its load starts (or waits behind a running one, ending in a load).
     connect(doc, &VOK_NeridController::loadStarted, this, &VOK_DocumentController::updateActions);

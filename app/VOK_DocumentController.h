@@ -146,7 +146,7 @@ protected:
 
 private:
     void makeActions();
-    void installMenus(QMainWindow* window);
+    void installMenus(VOK_NeridController* doc);
     void windowDidClose(VOK_NeridController* doc);
     VOK_NeridController* documentOfWindow(const QObject* window) const;
     // Enables the actions that need something of the current document.

@@ -1,5 +1,6 @@
 // The distribution along the axis: binning a million records by date and by size, beside an
-// unchanged-list layout of the same records (what every change of the view already costs).
+// unchanged-list layout of the same records (what every change of the view already costs); the
+// layout of a drill-down beside the unchanged layout of the same list and a fresh sort of it.
 
 #include "BenchSupport.h"
 
@@ -52,10 +53,11 @@ VOK_PlotLayout::Inputs inputs(int axis)
     return in;
 }
 
-// The peer: a layout of the same million records with the list unchanged.
-void layoutUnchanged(benchmark::State& state)
+// The peer: a layout of the same records with the list unchanged (of the million, and of the
+// narrowed list below).
+void layoutUnchanged(benchmark::State& state, const VOK_FileList& (*records)())
 {
-    const VOK_FileList& list = million();
+    const VOK_FileList& list = records();
     VOK_PlotLayout layout;
     VOK_PlotLayout::Inputs in = inputs(0);
     layout.layout(list, in);
@@ -63,13 +65,59 @@ void layoutUnchanged(benchmark::State& state)
         in.width = in.width == 1200 ? 1201 : 1200;
         benchmark::DoNotOptimize(layout.layout(list, in).maxXinData);
     }
+    state.counters["records"] = double(list.size());
+}
+
+// The drill-down: the records of the million created before the median, a range narrowing.
+const VOK_FileList& narrowed()
+{
+    static const VOK_FileList list = [] {
+        const VOK_FileList& all = million();
+        VOK_FileList out;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i]->created() < 1.3e9)
+                out.push_back(all, i);
+        return out;
+    }();
+    return list;
+}
+
+// The narrowed list's layout right after the million's, as narrowing by a range lays out.
+void layoutNarrowed(benchmark::State& state)
+{
+    VOK_PlotLayout base;
+    const VOK_PlotLayout::Inputs in = inputs(0);
+    base.layout(million(), in);
+    const VOK_FileList& list = narrowed();
+    for (auto _ : state) {
+        state.PauseTiming();
+        VOK_PlotLayout layout = base;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(layout.layout(list, in).maxXinData);
+    }
+    state.counters["records"] = double(list.size());
+}
+
+// And what a layout that sorts it afresh costs.
+void layoutNarrowedSorted(benchmark::State& state)
+{
+    const VOK_FileList& list = narrowed();
+    const VOK_PlotLayout::Inputs in = inputs(0);
+    for (auto _ : state) {
+        VOK_PlotLayout layout;
+        benchmark::DoNotOptimize(layout.layout(list, in).maxXinData);
+    }
+    state.counters["records"] = double(list.size());
 }
 
 } // namespace
 
 BENCHMARK(binDates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(binSizes)->Unit(benchmark::kMillisecond);
-BENCHMARK(layoutUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(layoutUnchanged, million, million)->Unit(benchmark::kMillisecond);
+BENCHMARK(layoutNarrowed)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(layoutUnchanged, narrowed, narrowed)->Unit(benchmark::kMillisecond);
+BENCHMARK(layoutNarrowedSorted)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -150,6 +150,7 @@ void VOK_NeridController::makeWindowControllers()
     m_liveField = ui.liveField;
     m_leftOutField = ui.leftOutField;
     m_showLeftOutButton = ui.showLeftOutButton;
+    makeHistoryActions();
 
     m_scrollView->setWidget(m_kelView);
     m_kelView->setDataSource(this);

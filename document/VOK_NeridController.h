@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/VOK_NarrowingHistory.h"
 #include "model/VOK_DataRepresentation.h"
 #include "model/VOK_File.h"
 #include "view/VOK_PlotDataSource.h"
@@ -12,10 +13,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDockWidget;
@@ -118,6 +121,31 @@ public:
     VOK_LiveWatcher* liveWatcher() const { return m_liveWatcher.get(); }
     // Shows the changes the watcher gathered, now (its timer calls it).
     void liveUpdate();
+
+    // --- Narrowing by range, the history, the distribution (VOK_NeridControllerHistory.cpp) --
+    // The range that narrows the plot on the current axis (off when none).
+    AxisRange axisRange() const override;
+    // Narrows the shown records to those whose value on the current axis lies in range, and
+    // spreads the axis over it (within a range already on that axis: over what both hold); a
+    // step of the history.
+    void narrowToRange(const AxisRange& range) override;
+    // View > Narrow to Selected Range: the range that the selected dots span on the current axis.
+    void narrowToSelectedRange();
+    // Back and Forward through the window's steps: filter, range and scroll as they were.
+    void goBack();
+    void goForward();
+    bool canGoBack() const { return m_history.canGoBack(); }
+    bool canGoForward() const { return m_history.canGoForward(); }
+    const VOK_NarrowingHistory& history() const { return m_history; }
+    // View > Distribution: the band above the plot's bottom strip; off at first.
+    void setShowsDistribution(bool on);
+    bool showsDistribution() const;
+    // The window's own actions (null without a window): Back (Alt+Left), Forward (Alt+Right),
+    // Narrow to Selected Range and Distribution (checkable), for its menus and tool bar.
+    QAction* backAction() const { return m_backAction; }
+    QAction* forwardAction() const { return m_forwardAction; }
+    QAction* narrowToSelectedRangeAction() const { return m_narrowAction; }
+    QAction* distributionAction() const { return m_distributionAction; }
 
 Q_SIGNALS:
     // A load began (the list is empty) and a load's records are shown; main thread.
@@ -428,6 +456,28 @@ private:
     bool m_filteredBySelection = false;
     quint64 m_filteredSelectionGeneration = 0;
     quint64 m_selectionGeneration = 0; // counts changes of selection flags
+
+    // --- Narrowing by range and the history (private) ---
+    void makeHistoryActions();
+    void updateHistoryActions();
+    // list without the records outside a range that is on.
+    VOK_FileList inRanges(VOK_FileList list) const;
+    // The filter in effect as a step of the history.
+    VOK_NarrowingHistory::Step currentStep(VOK_NarrowingHistory::Kind kind) const;
+    void pushStep(VOK_NarrowingHistory::Kind kind);
+    // wholeFolder: the step of a load, which shows every record read.
+    void startHistory(bool wholeFolder);
+    void restoreStep(const VOK_NarrowingHistory::Step& step);
+    // How far the visible region's top is below the plot's top, and a scroll to such a place.
+    float scrollFromTop() const;
+    void scrollToFromTop(float fromTop);
+    std::array<AxisRange, 3> m_ranges{};
+    VOK_NarrowingHistory m_history;
+    float m_pendingFromTop = -1; // a restored step's scroll, once its list is shown
+    class QAction* m_backAction = nullptr;
+    class QAction* m_forwardAction = nullptr;
+    class QAction* m_narrowAction = nullptr;
+    class QAction* m_distributionAction = nullptr;
 
     // --- Panels (private) ---
 

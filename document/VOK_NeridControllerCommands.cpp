@@ -58,10 +58,13 @@ void VOK_NeridController::selectionByRect(const QRectF& rect)
 
 void VOK_NeridController::filterBySelection()
 {
+    const float fromTop = scrollFromTop();
     m_selectionFilter = true;
     if (m_selectionField)
         m_selectionField->setVisible(true);
     applyFilter(searchText(), true);
+    m_history.push(currentStep(VOK_NarrowingHistory::Kind::Selection), fromTop);
+    updateHistoryActions();
 }
 
 void VOK_NeridController::resetSelectionFilter()
@@ -69,14 +72,22 @@ void VOK_NeridController::resetSelectionFilter()
     m_selectionFilter = false;
     if (m_selectionField)
         m_selectionField->setVisible(false);
+    // Show All Entries starts again: no range either, and a history of this step alone.
+    m_ranges = {};
     applyFilter(searchText(), false);
+    startHistory(false);
 }
 
 void VOK_NeridController::searchFilterString(const QString& text)
 {
+    const float fromTop = scrollFromTop();
     m_searchText = text;
     showSearchText();
     applyFilter(text, m_selectionFilter);
+    VOK_NarrowingHistory::Step step = currentStep(VOK_NarrowingHistory::Kind::Search);
+    step.text = text;
+    m_history.push(std::move(step), fromTop);
+    updateHistoryActions();
 }
 
 QString VOK_NeridController::searchText() const
@@ -128,14 +139,14 @@ void VOK_NeridController::applyFilter(const QString& text, bool selection)
     dropSearch();
     const std::size_t names = m_dataRepresentation->lastResult().files.size();
     if (text.isEmpty() || names < InLineNames) {
-        m_fileArray = m_dataRepresentation->fileArrayByNameFilter(text, selection);
+        m_fileArray = inRanges(m_dataRepresentation->fileArrayByNameFilter(text, selection));
         showFiltered();
         return;
     }
     auto job = std::make_shared<SearchJob>(text);
     const std::size_t tests = names * std::max<std::size_t>(1, job->filter.keyCount());
     if (m_dataRepresentation->hasNameIndex() && tests <= InLineTests) {
-        m_fileArray = m_dataRepresentation->fileArrayByNameFilter(text, selection);
+        m_fileArray = inRanges(m_dataRepresentation->fileArrayByNameFilter(text, selection));
         showFiltered();
         return;
     }
@@ -183,9 +194,9 @@ void VOK_NeridController::searchDidEnd(const std::shared_ptr<SearchJob>& job)
     m_dataRepresentation->keepNameIndex(job->index, job->generation);
     // A load since it began made its positions meaningless.
     if (!job->overtaken && job->generation == m_dataRepresentation->generation()) {
-        m_fileArray = m_dataRepresentation->finishFilter(
+        m_fileArray = inRanges(m_dataRepresentation->finishFilter(
             VOK_DataRepresentation::pick(m_dataRepresentation->lastResult().files, job->kept),
-            job->selection);
+            job->selection));
         showFiltered();
     }
     if (m_searchPending) {
@@ -199,6 +210,10 @@ void VOK_NeridController::showFiltered()
 {
     // The content is replaced; the list object stays the one the view reads.
     setDrawingParameters();
+    if (m_pendingFromTop >= 0) { // a step of the history, where it was scrolled to
+        scrollToFromTop(m_pendingFromTop);
+        m_pendingFromTop = -1;
+    }
     if (m_kelView)
         m_kelView->update();
     updateShownField();

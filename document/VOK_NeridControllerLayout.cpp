@@ -35,6 +35,13 @@ VOK_PlotLayout::Inputs VOK_NeridController::layoutInputs() const
     in.fontFactor = m_fontFactor;
     in.dotZoom = m_dotZoom;
     in.visibleHeight = m_kelView ? m_kelView->clipHeight() : 0.0f;
+    in.bottomReserve = m_kelView ? m_kelView->distributionHeight() : 0.0f;
+    if (unsigned(in.axis) < 3u && m_ranges[std::size_t(in.axis)].on) {
+        // A range narrows the plot: the axis spans it.
+        in.spanGiven = true;
+        in.spanMin = float(m_ranges[std::size_t(in.axis)].lo);
+        in.spanMax = float(m_ranges[std::size_t(in.axis)].hi);
+    }
     return in;
 }
 
@@ -64,6 +71,7 @@ void VOK_NeridController::setXandY(bool boundsChanged)
         view->setNearestIndex(r.nearest);
         // The bounds this layout used: a drawing pass with them does not lay out again.
         view->setLastbounds(view->bounds());
+        view->layoutDidChange();
     }
     m_lastUpdate = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }

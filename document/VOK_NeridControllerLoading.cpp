@@ -230,6 +230,8 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     // Records are shared with the scanner's list, never copied.
     m_fileArray = m_dataRepresentation->fileArray();
     m_filtered = false;
+    m_ranges = {};
+    m_pendingFromTop = -1;
     setDrawingParameters();
     // The previous list is gone now: its free memory goes back to the system instead of
     // staying in the malloc arenas (over reloads it did, fragmented).
@@ -266,6 +268,7 @@ void VOK_NeridController::finishLoad(VOK_ScanResult* result)
     }
     updateShownField();
     topScrollPosition();
+    startHistory(true);
     startLiveWatch();
     Q_EMIT loadFinished();
 

@@ -490,6 +490,20 @@ VOK_File::Key VOK_File::keyForName(const QString& key)
     return keys.value(key, Key::None);
 }
 
+VOK_File::Key VOK_File::keyForAxis(int axis)
+{
+    switch (axis) {
+    case 0:
+        return Key::Created;
+    case 1:
+        return Key::Changed;
+    case 2:
+        return Key::Size;
+    default:
+        return Key::None;
+    }
+}
+
 double VOK_File::numberForKey(Key key) const
 {
     switch (key) {

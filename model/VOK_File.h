@@ -163,6 +163,8 @@ public:
         Changed
     };
     static Key keyForName(const QString& key);
+    // The key of an item of the x-axis menu: 0 created, 1 changed, 2 size; None for others.
+    static Key keyForAxis(int axis);
     double numberForKey(Key key) const;
 
     const VOK_FileStore* store() const { return m_store; }

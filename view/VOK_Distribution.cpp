@@ -20,18 +20,6 @@ constexpr double Day = 86400.0;
 // outermost bins.
 constexpr double DateLimit = 1e12;
 
-VOK_File::Key keyOf(int axis)
-{
-    switch (axis) {
-    case 0:
-        return VOK_File::Key::Created;
-    case 1:
-        return VOK_File::Key::Changed;
-    default:
-        return VOK_File::Key::Size;
-    }
-}
-
 QDate dateOf(double seconds, const QTimeZone& zone)
 {
     const double s = std::clamp(std::floor(seconds), -DateLimit, DateLimit);
@@ -128,7 +116,7 @@ std::vector<double> sizeEdges(double lo, double hi)
 
 Bins bin(const VOK_FileList& list, int axis, const QTimeZone& zone)
 {
-    const VOK_File::Key key = keyOf(axis);
+    const VOK_File::Key key = VOK_File::keyForAxis(axis);
     struct Extent
     {
         double lo = std::numeric_limits<double>::infinity();
@@ -159,7 +147,7 @@ Bins bin(const VOK_FileList& list, int axis, const QTimeZone& zone)
 Bins bin(const VOK_FileList& list, int axis, double lo, double hi, const QTimeZone& zone)
 {
     Bins bins;
-    const VOK_File::Key key = keyOf(axis);
+    const VOK_File::Key key = VOK_File::keyForAxis(axis);
     const bool sizes = key == VOK_File::Key::Size;
     if (sizes) {
         bins.unit = Unit::PowerOfTwo;

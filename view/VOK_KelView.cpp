@@ -5,6 +5,7 @@
 #include "model/VOK_File.h"
 #include "platform/Log.h"
 #include "platform/NotificationCenter.h"
+#include "view/VOK_DistributionBand.h"
 #include "view/VOK_Globals.h"
 #include "view/VOK_KelViewAccessible.h"
 #include "view/VOK_PlotCaches.h"
@@ -33,6 +34,7 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
     m_dotCache = std::make_unique<VOK_DotCache>();
     m_labelCache = std::make_unique<VOK_LabelCache>();
     takeColours();
+    m_band = std::make_unique<VOK_DistributionBand>();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     VOK_PlotAccessibility::install();
@@ -259,7 +261,8 @@ QPointF VOK_KelView::checkIfMouseCoordinatesWithinKELBounds()
     const QRectF V = visibleRect();
     const float minX = float(V.x()) + float(VOK_yAxis_xValue);
     const float maxX = float(double(frameWidth()) - 10.0);
-    const float minY = float(V.y() + 15.0);
+    // Over the distribution band the pointer stands on its upper edge: no dot is behind it.
+    const float minY = float(V.y() + 15.0 + double(distributionHeight()));
     const float maxY = float(double(frameHeight()) - 10.0);
     float x = float(m_mouseCoordinates.x()), y = float(m_mouseCoordinates.y());
     if (x > maxX)

@@ -21,6 +21,10 @@ class VOK_File;
 class VOK_PlotDataSource;
 class VOK_DotCache;
 class VOK_LabelCache;
+struct VOK_DistributionBand;
+namespace VOK_Distribution {
+struct Bins;
+}
 
 // The plot. Keeps no records: it asks its document through VOK_PlotDataSource (not owned) on
 // every frame, paint and event.
@@ -251,6 +255,23 @@ public:
     // drag is over; never touches the clipboard.
     void startDragOut();
 
+    // --- Distribution band (VOK_KelViewDistribution.cpp) ---
+    // The band above the bottom strip that counts the shown records per bin along the axis;
+    // clicking a bar or dragging across the band narrows the plot to it. Off at first, and
+    // while off the view is as without it.
+    void setShowsDistribution(bool on);
+    bool showsDistribution() const;
+    // Its height in points; 0 while off.
+    float distributionHeight() const;
+    // The bins the band shows, counted again after a layout; null while off or without records.
+    const VOK_Distribution::Bins* distribution();
+    // The bin under the pointer, -1 for none.
+    int hoveredBin() const;
+    // What the band says of bin i: its name, how many entries and their total size.
+    QString binText(int i);
+    // The plot was laid out: the band counts again before it is drawn.
+    void layoutDidChange();
+
 Q_SIGNALS:
     // Printable text typed over the plot: the search starts with it.
     void searchTyped(const QString& text);
@@ -406,6 +427,18 @@ private:
     mutable int m_indexHint = -1;
     // The platform turns the Menu key into a context menu event of the same time as the key.
     quint64 m_menuEventTime = 0;
+    // --- Distribution band (private) ---
+    std::unique_ptr<VOK_DistributionBand> m_band;
+    // The band in plot coordinates: above the bottom strip, the visible width.
+    QRectF distributionRect(const QRectF& V) const;
+    void drawDistribution(QPainter& p, const QRectF& V, double top);
+    // While a range narrows the plot: its values at the two ends of the axis.
+    void drawRangeEnds(QPainter& p, const QRectF& V, double top);
+    // The band's share of the pointer: true when it took the event.
+    bool distributionPress(QMouseEvent* event);
+    bool distributionDrag(QMouseEvent* event);
+    bool distributionRelease(QMouseEvent* event);
+    void distributionHover(QPointF plotPoint);
 
     // --- Drag and drop (private) ---
     // Makes the plot a drop target as the view is made (runs as a member initialiser).

@@ -97,6 +97,7 @@ void VOK_KelView::enterEvent(QEnterEvent* event)
 void VOK_KelView::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
+    distributionHover(QPointF(-1e9, -1e9));
     mouseExited();
 }
 
@@ -185,6 +186,9 @@ void VOK_KelView::mouseMoveEvent(QMouseEvent* event)
         m_keyMark = false;
     m_pointerWidgetPos = event->position();
     m_pointerSeen = true;
+    if ((event->buttons() & Qt::LeftButton) && distributionDrag(event))
+        return;
+    distributionHover(toPlot(event->position()));
     if (m_buttonDown && (event->buttons() & Qt::LeftButton)) {
         mouseDragged(event);
         return;
@@ -232,6 +236,8 @@ void VOK_KelView::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
+    if (distributionPress(event))
+        return;
     m_buttonDown = true;
     m_pendingDragOut = false;
     m_handAnchorPending = false;
@@ -259,6 +265,8 @@ void VOK_KelView::mouseDoubleClickEvent(QMouseEvent* event)
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
+    if (distributionPress(event))
+        return;
     // Qt sends this in place of the second press.
     m_buttonDown = true;
     m_pendingDragOut = false;
@@ -326,6 +334,8 @@ void VOK_KelView::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
         return;
     }
+    if (distributionRelease(event))
+        return;
     const bool adding = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     if (m_dataSource) {
         const VOK_FileList& files = m_dataSource->objects();

@@ -87,6 +87,8 @@ void VOK_KelView::drawPlot(QPainter& p, const QRectF& exposed)
     const QRectF V = visibleRect();
     drawDots(p, V, exposed);
     drawWhiteOverlay(p, V, top);
+    drawDistribution(p, V, top);
+    drawRangeEnds(p, V, top);
     drawSizeForNearestInBottomLeftCorner(p, V, top);
     drawMouseLocationPointer(p, V, top);
     if (m_currentCursor == Qt::PointingHandCursor)
@@ -121,7 +123,8 @@ QString VOK_KelView::emptyText() const
         return tr("Reading %1\u2026").arg(name.isEmpty() ? dir : name);
     }
     // A filter that leaves nothing must not read as a missing folder.
-    if (m_dataSource && (m_dataSource->selectionFilter() || !m_dataSource->searchText().isEmpty()))
+    if (m_dataSource && (m_dataSource->selectionFilter() || !m_dataSource->searchText().isEmpty() ||
+                         m_dataSource->axisRange().on))
         return tr("No entries match");
     return tr("Drag your folder here");
 }

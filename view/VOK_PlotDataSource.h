@@ -61,4 +61,20 @@ public:
     // A folder dropped on the plot (its exact path bytes): read in line before this returns
     // and noted in the recent list.
     virtual void loadDroppedFolder(const QByteArray& path) = 0;
+
+    // --- Narrowing by a range of the horizontal attribute ---
+    // The values lo ... hi (hi itself only with includeHi) of the current axis.
+    struct AxisRange
+    {
+        bool on = false;
+        double lo = 0, hi = 0;
+        bool includeHi = true;
+        bool contains(double v) const { return v >= lo && (includeHi ? v <= hi : v < hi); }
+        bool operator==(const AxisRange&) const = default;
+    };
+    // The range that narrows the plot on the current axis, which then spans it; off when none.
+    virtual AxisRange axisRange() const { return {}; }
+    // Narrows the plot to the shown records whose value on the current axis lies in the range,
+    // which becomes the axis' span.
+    virtual void narrowToRange(const AxisRange& range) { (void)range; }
 };

@@ -19,20 +19,6 @@
 
 namespace {
 
-VOK_File::Key keyForAxis(int index)
-{
-    switch (index) {
-    case 0:
-        return VOK_File::Key::Created;
-    case 1:
-        return VOK_File::Key::Changed;
-    case 2:
-        return VOK_File::Key::Size;
-    default:
-        return VOK_File::Key::None;
-    }
-}
-
 // Below this the helpers cost more than they save.
 constexpr std::size_t ParallelFrom = 65536;
 
@@ -180,7 +166,7 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
     Result r;
 
     const float xRange = float(double(in.width - float(in.axisPosition)) - 10.0 - 10.0);
-    const VOK_File::Key key = keyForAxis(in.axis);
+    const VOK_File::Key key = VOK_File::keyForAxis(in.axis);
     const bool date = in.axis == 0 || in.axis == 1;
 
     // Extremes: the first record seeds the minimum, the maximum starts at 0, so the minimum is
@@ -213,6 +199,10 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
         if (r.nearest < 0)
             r.nearest = parts[c].nearest;
     }
+    if (in.spanGiven) {
+        minX = in.spanMin;
+        maxX = in.spanMax;
+    }
     if (maxX == minX)
         maxX += 1.0f;
     r.minXinData = minX;
@@ -224,7 +214,7 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
         r.maxYinData += 1.0f;
 
     const float L = in.labelSize * in.fontFactor + in.lineSpace;
-    const float h = float(double(float(n) * L) + 25.0);
+    const float h = float(double(float(n) * L) + 25.0 + double(in.bottomReserve));
     r.contentHeight = h;
     Log::log("height1: %f", double(h));
     float used = in.visibleHeight > h ? in.visibleHeight : h;

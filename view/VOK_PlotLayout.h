@@ -30,6 +30,11 @@ public:
         float fontFactor = 0;    // the vertical zoom
         float dotZoom = 1;       // the dot zoom
         float visibleHeight = 0; // of the clip view (0 without one)
+        // Kept free above the bottom strip (the distribution band): added to the content height.
+        float bottomReserve = 0;
+        // The horizontal extremes when a range narrows the plot, instead of the records' own.
+        bool spanGiven = false;
+        float spanMin = 0, spanMax = 0;
         bool operator==(const Inputs&) const = default;
     };
 
