@@ -244,13 +244,13 @@ void VOK_NeridController::makeHistoryActions()
     m_backAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
     m_backAction->setToolTip(tr("Back to what the window showed before (Alt+Left)"));
     m_forwardAction =
-        new QAction(QIcon::fromTheme(QStringLiteral("go-next")), tr("&Forward"), window);
+        new QAction(QIcon::fromTheme(QStringLiteral("go-next")), tr("For&ward"), window);
     m_forwardAction->setObjectName(QStringLiteral("forwardAction"));
     m_forwardAction->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
     m_forwardAction->setToolTip(tr("Forward again to what Back left (Alt+Right)"));
-    m_narrowAction = new QAction(tr("&Narrow to Selected Range"), window);
+    m_narrowAction = new QAction(tr("Narrow to &Selected Range"), window);
     m_narrowAction->setObjectName(QStringLiteral("narrowToSelectedRangeAction"));
-    m_distributionAction = new QAction(tr("&Distribution"), window);
+    m_distributionAction = new QAction(tr("Dis&tribution"), window);
     m_distributionAction->setObjectName(QStringLiteral("distributionAction"));
     m_distributionAction->setCheckable(true);
     // The shortcuts work in the window with or without its menus.
