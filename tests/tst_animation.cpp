@@ -72,6 +72,28 @@ Rows copyOf(const Rows& r)
     return c;
 }
 
+// The first record whose y, force_y or nearest flag differs between the two lists, as text;
+// empty when every bit is the same.
+QString firstDifference(const Rows& plain, const Rows& fast)
+{
+    for (std::size_t i = 0; i < plain.files.size(); ++i) {
+        const VOK_File& x = *plain.files[i];
+        const VOK_File& y = *fast.files[i];
+        if (std::bit_cast<quint32>(x.y()) != std::bit_cast<quint32>(y.y()) ||
+            std::bit_cast<quint32>(x.force_y()) != std::bit_cast<quint32>(y.force_y()) ||
+            x.nearest() != y.nearest())
+            return QStringLiteral("record %1: %2 %3 %4 against %5 %6 %7")
+                .arg(i)
+                .arg(double(x.y()), 0, 'g', 9)
+                .arg(double(x.force_y()), 0, 'g', 9)
+                .arg(x.nearest())
+                .arg(double(y.y()), 0, 'g', 9)
+                .arg(double(y.force_y()), 0, 'g', 9)
+                .arg(y.nearest());
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestAnimation : public QObject
@@ -317,28 +339,95 @@ private Q_SLOTS:
                 QCOMPARE(b.flagged, a.flagged);
             }
             QVERIFY(b.displacement <= a.displacement);
-            for (int i = 0; i < n; ++i) {
-                const VOK_File& x = *plain.files[std::size_t(i)];
-                const VOK_File& y = *fast.files[std::size_t(i)];
-                if (std::bit_cast<quint32>(x.y()) != std::bit_cast<quint32>(y.y()) ||
-                    std::bit_cast<quint32>(x.force_y()) != std::bit_cast<quint32>(y.force_y()) ||
-                    x.nearest() != y.nearest())
-                    QFAIL(
-                        qPrintable(QStringLiteral("frame %1, record %2: %3 %4 %5 against %6 %7 %8")
-                                       .arg(frame)
-                                       .arg(i)
-                                       .arg(double(x.y()), 0, 'g', 9)
-                                       .arg(double(x.force_y()), 0, 'g', 9)
-                                       .arg(x.nearest())
-                                       .arg(double(y.y()), 0, 'g', 9)
-                                       .arg(double(y.force_y()), 0, 'g', 9)
-                                       .arg(y.nearest())));
-            }
+            const QString difference = firstDifference(plain, fast);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("frame %1, %2").arg(frame).arg(difference)));
             if (n > 100000 && frame == 40)
                 break;
         }
         QVERIFY(fastFrames > 30);
         QVERIFY(engine.activeCount() < std::size_t(n) / 4);
+    }
+
+    // A long list's first frame is found in chunks on the pool: the nearest search keeps the
+    // first of equal distances whichever chunks they lie in, every moving and frozen record is
+    // found, and the fast path is taken only for an order that lists every record once along
+    // monotonic heights, also when rows share heights.
+    void rebuildOnThePool_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("name order") << "name" << true;
+        QTest::newRow("rows in pairs") << "pairs" << true;
+        QTest::newRow("an index twice") << "twice" << false;
+        QTest::newRow("an index out of range") << "range" << false;
+    }
+    void rebuildOnThePool()
+    {
+        QFETCH(QString, order);
+        QFETCH(bool, fast);
+        std::mt19937 rng{5};
+        VOK_KelView view;
+        const std::vector<float>& gauss = view.gauss();
+        const int n = 200000;
+        const float line = 13.0f, top = float(n) * line + 10.0f;
+        Rows plain = makeRows(n, rng, top, line);
+        const std::size_t middle = std::size_t(n / 2);
+        if (order != "name") {
+            // Places 2k and 2k + 1 share a height.
+            for (std::size_t place = 0; place < plain.order.size(); ++place) {
+                VOK_File& r = *plain.files[plain.order[place]];
+                const float y = top - float(place / 2) * line;
+                r.setY(y);
+                r.setOrig_y(y);
+            }
+        }
+        // The record at middle + 1 is listed in place of its pair's: in reach of the pointer,
+        // a fast path would never step it.
+        if (order == "twice")
+            plain.order[middle] = plain.order[middle + 1];
+        if (order == "range")
+            plain.order[middle] = std::uint32_t(n);
+        const float py = plain.files[plain.order[middle + 1]]->orig_y();
+        // Some records moving (a hundred of them exactly at the pointer: equal distances
+        // spread over the list), some frozen, some with a velocity at rest.
+        for (int k = 0; k < 3000; ++k) {
+            VOK_File& r = *plain.files[rng() % std::size_t(n)];
+            switch (k % 3) {
+            case 0:
+                r.setY(k < 300 ? py : r.orig_y() + 4.0f);
+                break;
+            case 1:
+                r.setForce_y(r.orig_y() * 1e-9f);
+                break;
+            default:
+                r.setForce_y(0.25f);
+            }
+        }
+        Rows engineRows = copyOf(plain);
+        VOK_AnimationEngine engine;
+        for (int frame = 0; frame < 4; ++frame) {
+            VOK_Animation::Frame f;
+            f.py = py + float(frame) * 3.0f;
+            f.px = 300;
+            f.mouseOver = true;
+            f.searchNearest = true;
+            f.magnet = double(0.08f);
+            f.gauss = gauss.data();
+            f.gaussCount = int(gauss.size());
+            f.width = 600;
+            f.height = top + 20;
+            const VOK_Animation::Result a = VOK_Animation::plainFrame(plain.files, f);
+            const VOK_Animation::Result b =
+                engine.frame(engineRows.files, engineRows.order, 1, false, f);
+            QCOMPARE(b.infoIndex, a.infoIndex);
+            QCOMPARE(b.flagged, a.flagged);
+            const QString difference = firstDifference(plain, engineRows);
+            if (!difference.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("frame %1, %2").arg(frame).arg(difference)));
+            if (frame > 0)
+                QCOMPARE(!engine.lastFrameWasPlain(), fast);
+        }
     }
 };
 

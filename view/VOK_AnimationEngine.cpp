@@ -1,15 +1,22 @@
 #include "view/VOK_AnimationEngine.h"
 
+#include "platform/WorkerPool.h"
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 
 namespace {
 
 constexpr std::uint32_t NegativeZero = 0x80000000u;
+// Below this the pool's helpers cost more than they save.
+constexpr std::size_t ParallelFrom = 65536;
+constexpr std::size_t Ahead = 16;
 // Below this every distance is a whole float, so comparing a distance with the held integer is
 // comparing their truncations.
 constexpr double ExactDistances = 16777216.0;
@@ -111,20 +118,25 @@ Result plainFrame(const VOK_FileList& files, const Frame& f)
 
 using namespace VOK_Animation;
 
-void VOK_AnimationEngine::classify(std::uint32_t index, const VOK_File& r)
+VOK_AnimationEngine::State VOK_AnimationEngine::stateOf(const VOK_File& r)
 {
     const float o = r.orig_y(), y = r.y(), force = r.force_y();
-    State s = Active;
     // Unpushed, such a record steps to T = orig_y exactly, keeps its velocity and lands on
     // float(orig_y + force_y) = orig_y again. -0 is left out: subtracting a zero push from it
     // or adding +0 to it changes its sign bit.
     if (std::isfinite(o) && bits(o) != NegativeZero && bits(y) == bits(o)) {
         if (bits(force) == 0)
-            s = Rest;
-        else if (std::isfinite(force) && bits(force) != NegativeZero &&
-                 bits(float(double(o) + double(force))) == bits(o))
-            s = Frozen;
+            return Rest;
+        if (std::isfinite(force) && bits(force) != NegativeZero &&
+            bits(float(double(o) + double(force))) == bits(o))
+            return Frozen;
     }
+    return Active;
+}
+
+void VOK_AnimationEngine::classify(std::uint32_t index, const VOK_File& r)
+{
+    const State s = stateOf(r);
     std::uint8_t& state = m_state[index];
     if (s == Active && state != Active)
         m_active.push_back(index);
@@ -133,53 +145,137 @@ void VOK_AnimationEngine::classify(std::uint32_t index, const VOK_File& r)
     state = s;
 }
 
+bool VOK_AnimationEngine::fastPathHolds(const std::vector<std::uint32_t>& order,
+                                        const float* heights, std::size_t n)
+{
+    if (order.size() != n || order[0] >= n || order[n - 1] >= n)
+        return false;
+    WorkerPool& pool = WorkerPool::shared();
+    // Every rest height, read along the order, finite and monotonic.
+    m_ascending = heights[order[0]] <= heights[order[n - 1]];
+    std::atomic<bool> holds{true}, strict{true};
+    pool.parallelFor(
+        n,
+        [&](std::size_t from, std::size_t to, std::size_t) {
+            float before = 0;
+            bool rising = true;
+            for (std::size_t place = from > 0 ? from - 1 : 0; place < to; ++place) {
+                const std::uint32_t i = order[place];
+                if (i >= n) {
+                    holds.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                // The reads are scattered: ask for some ahead.
+                if (place + Ahead < to && order[place + Ahead] < n)
+                    __builtin_prefetch(heights + order[place + Ahead]);
+                const float h = heights[i];
+                if (!std::isfinite(h) ||
+                    (place > 0 && place >= from && !(m_ascending ? before <= h : before >= h))) {
+                    holds.store(false, std::memory_order_relaxed);
+                    return;
+                }
+                rising = rising && (place < from || place == 0 || before != h);
+                before = h;
+            }
+            if (!rising)
+                strict.store(false, std::memory_order_relaxed);
+        },
+        ParallelFrom);
+    if (!holds.load())
+        return false;
+    // Heights that never repeat along the order cannot belong to a record listed twice.
+    if (strict.load())
+        return true;
+    // Else every record must be listed once: n places, none twice. Each part marks the indices
+    // of its own range, so that no two threads write to the same words.
+    const std::size_t parts = n < ParallelFrom ? 1 : pool.threads();
+    pool.run(parts, [&](std::size_t part) {
+        const std::size_t lo = WorkerPool::chunkBegin(n, part, parts);
+        const std::size_t hi = WorkerPool::chunkBegin(n, part + 1, parts);
+        std::vector<std::uint64_t> seen((hi - lo + 63) / 64);
+        for (const std::uint32_t i : order) {
+            if (i < lo || i >= hi)
+                continue;
+            std::uint64_t& word = seen[(i - lo) / 64];
+            const std::uint64_t bit = std::uint64_t(1) << ((i - lo) % 64);
+            if (word & bit) {
+                holds.store(false, std::memory_order_relaxed);
+                return;
+            }
+            word |= bit;
+        }
+    });
+    return holds.load();
+}
+
 Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
                                     const std::vector<std::uint32_t>& order, const Frame& f)
 {
     const std::size_t n = files.size();
+    WorkerPool& pool = WorkerPool::shared();
+
+    // One pass in list order, so the records are read in memory order, in chunks on the pool:
+    // the nearest search (the first record with the smallest held distance) and every state
+    // before this frame's step.
+    struct Part
+    {
+        int best = 0, held = 0;
+        std::vector<std::uint32_t> active, frozen;
+    };
+    std::vector<Part> parts(pool.threads());
+    // Written once each in the pass, so neither is filled before.
+    m_state.resize(n);
+    const auto heights = std::make_unique_for_overwrite<float[]>(n);
+    const std::size_t chunks = pool.parallelFor(
+        n,
+        [&](std::size_t from, std::size_t to, std::size_t c) {
+            Part& part = parts[c];
+            for (std::size_t i = from; i < to; ++i) {
+                VOK_File& r = *files[i];
+                if (f.searchNearest) {
+                    const int h = heldDistance(distance(r, f.py));
+                    if (i == from || h < part.held) {
+                        part.held = h;
+                        part.best = int(i);
+                    }
+                    if (r.nearest())
+                        r.setNearest(0);
+                }
+                const State s = stateOf(r);
+                m_state[i] = s;
+                heights[i] = r.orig_y();
+                if (s == Active)
+                    part.active.push_back(std::uint32_t(i));
+                else if (s == Frozen)
+                    part.frozen.push_back(std::uint32_t(i));
+            }
+        },
+        ParallelFrom);
+
     Result out;
+    m_active.clear();
+    m_frozen.clear();
+    for (std::size_t c = 0; c < chunks; ++c) {
+        m_active.insert(m_active.end(), parts[c].active.begin(), parts[c].active.end());
+        m_frozen.insert(m_frozen.end(), parts[c].frozen.begin(), parts[c].frozen.end());
+    }
     if (f.searchNearest) {
-        out.infoIndex = VOK_Animation::nearest(files, f);
-        out.flagged = files[std::size_t(out.infoIndex)]->nearest() ? out.infoIndex : -1;
+        // Ties go to the earlier chunk, as the search keeps the first of them.
+        int best = parts[0].best, held = parts[0].held;
+        for (std::size_t c = 1; c < chunks; ++c)
+            if (parts[c].held < held) {
+                held = parts[c].held;
+                best = parts[c].best;
+            }
+        const bool inside = f.px >= 0 && f.px < f.width && f.py >= 0 && f.py < f.height;
+        if (inside)
+            files[std::size_t(best)]->setNearest(1);
+        out.infoIndex = best;
+        out.flagged = inside ? best : -1;
     }
     // Without a search the flags of the list are not known: the next search visits them all.
     m_flagged = f.searchNearest ? out.flagged : -2;
-
-    // The state of every record before this frame's step and, for the fast path, every rest
-    // height by place, which must be finite and monotonic along the name order. One pass in
-    // list order, so the records are read in memory order.
-    m_state.assign(n, Rest);
-    m_active.clear();
-    m_frozen.clear();
-    m_fast = order.size() == n;
-    if (m_fast) {
-        m_scratch.assign(n, std::uint32_t(n));
-        for (std::size_t place = 0; m_fast && place < n; ++place) {
-            m_fast = order[place] < n;
-            if (m_fast)
-                m_scratch[order[place]] = std::uint32_t(place);
-        }
-    }
-    if (m_fast)
-        m_heights.assign(n, std::numeric_limits<float>::quiet_NaN());
-    for (std::size_t i = 0; i < n; ++i) {
-        const VOK_File& r = *files[i];
-        classify(std::uint32_t(i), r);
-        if (m_fast && m_scratch[i] < n)
-            m_heights[m_scratch[i]] = r.orig_y();
-    }
-    if (m_fast) {
-        m_ascending = m_heights[0] <= m_heights[n - 1];
-        for (std::size_t place = 0; m_fast && place < n; ++place) {
-            const float h = m_heights[place];
-            m_fast = std::isfinite(h) && (place == 0 || (m_ascending ? m_heights[place - 1] <= h
-                                                                     : m_heights[place - 1] >= h));
-        }
-    }
-    m_heights.clear();
-    m_heights.shrink_to_fit();
-    m_scratch.clear();
-
+    m_fast = fastPathHolds(order, heights.get(), n);
     if (f.lock)
         return out;
     if (m_fast) {

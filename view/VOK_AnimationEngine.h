@@ -95,6 +95,11 @@ private:
     VOK_Animation::Result rebuild(const VOK_FileList& files,
                                   const std::vector<std::uint32_t>& order,
                                   const VOK_Animation::Frame& f);
+    static State stateOf(const VOK_File& r);
+    // Whether order allows the fast path: a permutation of the list along which every rest
+    // height (heights, by index) is finite and monotonic. Sets m_ascending.
+    bool fastPathHolds(const std::vector<std::uint32_t>& order, const float* heights,
+                       std::size_t n);
     void classify(std::uint32_t index, const VOK_File& r);
     // Steps the records that are not at rest and the rest records within the push's reach.
     void displace(const VOK_FileList& files, const std::vector<std::uint32_t>& order,
@@ -116,5 +121,4 @@ private:
     std::vector<std::uint32_t> m_active; // the Active records
     std::vector<std::uint32_t> m_frozen; // Frozen records, possibly listed twice or stale
     std::vector<std::uint32_t> m_scratch;
-    std::vector<float> m_heights; // by place, while a rebuild checks them
 };
