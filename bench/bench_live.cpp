@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -174,7 +176,10 @@ void liveUpdateSearched(benchmark::State& state)
         while (doc->isSearching())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     };
-    doc->searchFilterString(QStringLiteral("CAF\u00c9-1"));
+    // Typed into the field, as a user does: what an update filters by.
+    const QString text = QStringLiteral("CAF\u00c9-1");
+    doc->window()->findChild<QLineEdit*>(QStringLiteral("searchField"))->setText(text);
+    doc->searchFilterString(text);
     settle();
     int shown = 0, added = 0;
     QObject::connect(doc.get(), &VOK_NeridController::liveUpdated, [&] { ++shown; });
