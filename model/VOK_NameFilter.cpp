@@ -104,7 +104,7 @@ VOK_NameFilter::VOK_NameFilter(const QString& text) : m_terms(text.split(QLatin1
         folded.size(),
         [&](std::size_t from, std::size_t to, std::size_t) {
             for (std::size_t i = from; i < to; ++i) {
-                const QString& term = m_terms[qsizetype(i)];
+                const QString& term = m_terms.at(qsizetype(i));
                 Folded& f = folded[i];
                 if (term.isEmpty())
                     continue;
@@ -123,7 +123,7 @@ VOK_NameFilter::VOK_NameFilter(const QString& text) : m_terms(text.split(QLatin1
     seen.reserve(qsizetype(folded.size()));
     for (std::size_t i = 0; i < folded.size(); ++i) {
         Folded& f = folded[i];
-        if (m_terms[qsizetype(i)].isEmpty() || seen.contains(f.bytes))
+        if (m_terms.at(qsizetype(i)).isEmpty() || seen.contains(f.bytes))
             continue;
         seen.insert(f.bytes);
         Key key;
