@@ -33,6 +33,18 @@ void binDates(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * qint64(list.size()));
 }
 
+// As the band bins: within the axis' span, one walk over the records.
+void binDatesInSpan(benchmark::State& state)
+{
+    const VOK_FileList& list = million();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    for (auto _ : state) {
+        VOK_Distribution::Bins b = VOK_Distribution::bin(list, 0, 1.0e9, 1.6e9, zone);
+        benchmark::DoNotOptimize(b.counts.data());
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(list.size()));
+}
+
 void binSizes(benchmark::State& state)
 {
     const VOK_FileList& list = million();
@@ -113,6 +125,7 @@ void layoutNarrowedSorted(benchmark::State& state)
 } // namespace
 
 BENCHMARK(binDates)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(binDatesInSpan)->Unit(benchmark::kMillisecond);
 BENCHMARK(binSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(layoutUnchanged, million, million)->Unit(benchmark::kMillisecond);
 BENCHMARK(layoutNarrowed)->Unit(benchmark::kMillisecond);

@@ -310,6 +310,8 @@ private Q_SLOTS:
         QCOMPARE(view->hoveredBin(), bin);
         // 3071 bytes in all.
         QCOMPARE(view->binText(bin), QStringLiteral("1024 b to under 2 k: 2 entries, 2 k"));
+        QCOMPARE(view->binText(bins->binOf(5000.0)),
+                 QStringLiteral("4 k to under 8 k: 1 entry, 4 k"));
 
         QTest::mouseClick(view, Qt::LeftButton, {}, onBar);
         QCOMPARE(names(doc->objects()), (QStringList{"s1024", "s2047"}));

@@ -108,11 +108,19 @@ const VOK_Distribution::Bins* VOK_KelView::distribution()
         return nullptr;
     VOK_DistributionBand& band = *m_band;
     if (band.dirty) {
+        // The span shown: a range, or the axis' extremes, widened by what their float may
+        // have rounded away so that no record falls outside the bins.
         const VOK_PlotDataSource::AxisRange range = m_dataSource->axisRange();
-        const int axis = m_dataSource->selectedX();
-        band.bins = range.on
-                        ? VOK_Distribution::bin(m_dataSource->objects(), axis, range.lo, range.hi)
-                        : VOK_Distribution::bin(m_dataSource->objects(), axis);
+        double lo = range.lo, hi = range.hi;
+        if (!range.on) {
+            const auto slack = [](double v) { return std::fabs(v) * 1.2e-7 + 1.0; };
+            lo = double(m_dataSource->minXinData());
+            hi = double(m_dataSource->maxXinData());
+            lo -= slack(lo);
+            hi += slack(hi);
+        }
+        band.bins =
+            VOK_Distribution::bin(m_dataSource->objects(), m_dataSource->selectedX(), lo, hi);
         band.maxCount = 0;
         for (const qint64 c : band.bins.counts)
             band.maxCount = std::max(band.maxCount, c);
@@ -128,8 +136,11 @@ QString VOK_KelView::binText(int i)
     if (!bins || i < 0 || std::size_t(i) >= bins->size())
         return {};
     const std::size_t b = std::size_t(i);
-    return tr("%1: %n entries, %2", nullptr, int(std::min<qint64>(bins->counts[b], INT_MAX)))
-        .arg(VOK_Distribution::binName(*bins, i), VOK_File::sizeText(bins->bytes[b]));
+    const QString name = VOK_Distribution::binName(*bins, i);
+    const QString bytes = VOK_File::sizeText(bins->bytes[b]);
+    if (bins->counts[b] == 1)
+        return tr("%1: 1 entry, %2").arg(name, bytes);
+    return tr("%1: %2 entries, %3").arg(name, QString::number(bins->counts[b]), bytes);
 }
 
 QRectF VOK_KelView::distributionRect(const QRectF& V) const
