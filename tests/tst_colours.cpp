@@ -125,6 +125,27 @@ private Q_SLOTS:
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
     }
 
+    // High contrast: every dot, of any drawing size and selection, at 3:1 or more against the
+    // paper, as a graphic needs; the classic plain dots fade with size as they always did.
+    void highContrastDots()
+    {
+        const VOK_PlotColours high = VOK_PlotColours::highContrast();
+        for (const float size : {0.0f, 1.0f, 15.0f, 256.0f, 65536.0f, 2147483647.0f})
+            for (const bool selected : {false, true})
+                for (const bool nearest : {false, true}) {
+                    const double ratio =
+                        VOK_contrastRatio(high.dotColour(selected, nearest, size), high.paper);
+                    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("size %1, %2 %3: %4")
+                                                          .arg(size)
+                                                          .arg(selected)
+                                                          .arg(nearest)
+                                                          .arg(ratio)));
+                }
+        const VOK_PlotColours classic = VOK_PlotColours::classic();
+        QVERIFY(std::abs(classic.dotColour(false, false, 256.0f).alphaF() - 0.15f) < 0.001f);
+        QCOMPARE(classic.dotColour(false, false, 0.0f).alphaF(), 1.0f);
+    }
+
     // A plot drawn in each scheme: its paper, and each kind of label in its own colour, found
     // as solid pixels of a 30-point label.
     void schemesDrawn_data()

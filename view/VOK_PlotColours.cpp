@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include <algorithm>
 #include <cmath>
 
 VOK_ColourScheme VOK_plotColourScheme = VOK_ColourScheme::Classic;
@@ -123,6 +124,8 @@ VOK_PlotColours VOK_PlotColours::highContrast()
     c.axisText = QColor::fromRgbF(0, 0, 0, 0.8f);
     c.dot = QColor(Qt::black);
     c.dotAlpha = 0.6;
+    // Black at 0.45 on white is 3.4:1, what a graphic needs to be seen.
+    c.leastDotAlpha = 0.45;
     c.nearestDot = QColor::fromRgbF(0, 0, 0, 0.85f);
     c.selectedDot = QColor::fromHsvF(0.6f, 1.0f, 0.5f, 0.7f);
     c.selectedNearestDot = QColor::fromHsvF(0.6f, 1.0f, 0.3f, 0.9f);
@@ -153,7 +156,8 @@ QColor VOK_PlotColours::dotColour(bool selected, bool nearest, float drawingSize
     if (nearest)
         return nearestDot;
     const float alpha = float(dotAlpha / std::pow(double(drawingSize), 0.125));
-    return QColor::fromRgbF(dot.redF(), dot.greenF(), dot.blueF(), clampAlpha(alpha));
+    return QColor::fromRgbF(dot.redF(), dot.greenF(), dot.blueF(),
+                            std::max(clampAlpha(alpha), float(leastDotAlpha)));
 }
 
 QColor VOK_PlotColours::labelColour(bool selected, bool nearest) const

@@ -34,9 +34,11 @@ struct VOK_PlotColours
     QColor axis;     // both axes
     QColor grabber;  // the axis grabber's triangles
     QColor axisText; // the texts along the bottom edge
-    // A plain dot is dot at alpha dotAlpha / drawingSize^(1/8): the larger, the fainter.
+    // A plain dot is dot at alpha dotAlpha / drawingSize^(1/8): the larger, the fainter, but
+    // not below leastDotAlpha.
     QColor dot;
     double dotAlpha = 0.3;
+    double leastDotAlpha = 0.0;
     QColor nearestDot, selectedDot, selectedNearestDot;
     QColor label, nearestLabel, selectedLabel, selectedNearestLabel;
 
