@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTimeZone>
 
+#include <limits>
+
 using VOK_Distribution::Bins;
 using VOK_Distribution::Unit;
 
@@ -187,6 +189,9 @@ private Q_SLOTS:
         QCOMPARE(b.edges[std::size_t(i)], from);
         QCOMPARE(b.edges[std::size_t(i) + 1], to);
         QVERIFY(b.counts[std::size_t(i)] >= 1);
+        // 2^62 and 2^62 + 1 share a bin: their total stops at the largest, it does not wrap.
+        if (size == qint64(1) << 62)
+            QCOMPARE(b.bytes[std::size_t(i)], std::numeric_limits<qint64>::max());
         qint64 total = 0;
         for (const qint64 c : b.counts)
             total += c;

@@ -114,6 +114,13 @@ std::vector<double> sizeEdges(double lo, double hi)
     return edges;
 }
 
+// Sizes near 2^63 add up past what a total can hold: it stops at the largest.
+static void addBytes(qint64& sum, qint64 bytes)
+{
+    sum = bytes > std::numeric_limits<qint64>::max() - sum ? std::numeric_limits<qint64>::max()
+                                                           : sum + bytes;
+}
+
 Bins bin(const VOK_FileList& list, int axis, const QTimeZone& zone)
 {
     const VOK_File::Key key = VOK_File::keyForAxis(axis);
@@ -187,7 +194,7 @@ Bins bin(const VOK_FileList& list, int axis, double lo, double hi, const QTimeZo
                         ++i;
                 }
                 ++count[std::size_t(i)];
-                total[std::size_t(i)] += f.size() > 0 ? f.size() : 0;
+                addBytes(total[std::size_t(i)], f.size() > 0 ? f.size() : 0);
             }
         });
     bins.counts.assign(n, 0);
@@ -195,7 +202,7 @@ Bins bin(const VOK_FileList& list, int axis, double lo, double hi, const QTimeZo
     for (std::size_t c = 0; c < chunks; ++c)
         for (std::size_t i = 0; i < n; ++i) {
             bins.counts[i] += counts[c][i];
-            bins.bytes[i] += bytes[c][i];
+            addBytes(bins.bytes[i], bytes[c][i]);
         }
     return bins;
 }
