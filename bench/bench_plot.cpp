@@ -1,5 +1,6 @@
-// The plot's layout, one whole drawing pass of a 1200 × 900 visible region, labels on, and one
-// animation frame's repaint of what changed, at 1,000 to 1,000,000 records.
+// The plot's layout, one whole drawing pass of a 1200 × 900 visible region, labels on, one
+// animation frame's repaint of what changed and the widget's pass of the whole view, at 1,000
+// to 10,000,000 records.
 //
 //   build/plot/bench/bench_plot --benchmark_counters_tabular=true
 
@@ -136,9 +137,47 @@ void framePass(benchmark::State& state)
         state.ResumeTiming();
         QPainter painter(&image);
         painter.setClipRegion(dirty);
-        view.drawPlot(painter, dirty.boundingRect());
+        view.paintRegion(painter, dirty);
     }
     state.counters["rows"] = rows / double(state.iterations());
+    state.counters["layers"] = view.staticLayerDraws();
+    plot.doc.setXandY();
+}
+
+// The whole view as the widget paints it when all of it is exposed (a window uncovered, an
+// update of the whole view): from the static layer where the pointer changes nothing. With
+// the second argument 2 the plot scrolls a point before every pass, so the layer is drawn
+// afresh each time (as while the wheel scrolls).
+void widgetPass(benchmark::State& state)
+{
+    const double dpr = double(state.range(1));
+    const bool scrolling = state.range(2) != 0;
+    Plot plot(records(std::size_t(state.range(0))));
+    VOK_KelView& view = *plot.view;
+    double y = view.frameHeight() / 2;
+    view.scrollPoint(view.constrainScrollPoint(QPointF(0, y)));
+    view.setMagnet(0.05f);
+    view.setMouseOverKEL(true);
+    const QRectF V = view.visibleRect();
+    // The pointer has pushed dots apart in the middle of the view and rests there.
+    for (int i = 0; i < 50; ++i) {
+        view.setMouseCoordinates(QPointF(600, V.y() + 450 - (i % 10)));
+        view.setLastMove(VOK_KelView::secondsSince1970());
+        view.move();
+    }
+    QImage image(int(1200 * dpr), int(900 * dpr), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    for (auto _ : state) {
+        if (scrolling) {
+            state.PauseTiming();
+            y += 1;
+            view.scrollPoint(view.constrainScrollPoint(QPointF(0, y)));
+            state.ResumeTiming();
+        }
+        QPainter painter(&image);
+        view.paintRegion(painter, view.rect());
+    }
+    state.counters["layers"] = view.staticLayerDraws();
     plot.doc.setXandY();
 }
 
@@ -157,9 +196,17 @@ void layoutSizes(benchmark::internal::Benchmark* b)
 
 void sizesAndRatios(benchmark::internal::Benchmark* b)
 {
-    for (const int n : {1000, 10000, 100000, 1000000})
+    for (const int n : {1000, 10000, 100000, 1000000, 10000000})
         for (const int dpr : {1, 2})
             b->Args({n, dpr});
+}
+
+void widgetCases(benchmark::internal::Benchmark* b)
+{
+    for (const int n : {100000, 1000000, 10000000})
+        for (const int dpr : {1, 2})
+            for (const int scrolling : {0, 1})
+                b->Args({n, dpr, scrolling});
 }
 
 } // namespace
@@ -168,6 +215,7 @@ BENCHMARK(firstLayout)->Apply(layoutSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(relayout)->Apply(layoutSizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(drawingPass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
 BENCHMARK(framePass)->Apply(sizesAndRatios)->Unit(benchmark::kMillisecond);
+BENCHMARK(widgetPass)->Apply(widgetCases)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

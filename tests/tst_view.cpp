@@ -2,6 +2,8 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/Log.h"
+#include "platform/NotificationCenter.h"
+#include "view/VOK_PlotColours.h"
 #include "view/VOK_PlotDataSource.h"
 
 #include <QApplication>
@@ -23,6 +25,21 @@ void fill(PlotFixture& p, int n)
 {
     for (int i = 0; i < n; ++i)
         p.add(QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')));
+}
+
+// n records "r00000" ... read by the document's scanner, so that filters find them.
+void fillScanned(PlotFixture& p, int n)
+{
+    VOK_ScanResult r;
+    r.dir = QStringLiteral("/plot");
+    r.store = std::make_shared<VOK_FileStore>();
+    for (int i = 0; i < n; ++i) {
+        const QByteArray path = "/plot/r" + QByteArray::number(i).rightJustified(5, '0');
+        r.store->append().assignPath(path.constData(), std::size_t(path.size()), 6);
+    }
+    r.files = VOK_FileStore::list(r.store);
+    p.doc.dataRepresentation()->adopt(std::move(r));
+    p.doc.objects() = p.doc.dataRepresentation()->fileArray();
 }
 
 // A data source of records placed by hand: what the view reads of it, and the commands it
@@ -524,11 +541,160 @@ private Q_SLOTS:
             {
                 QPainter painter(&kept);
                 painter.setClipRegion(dirty);
-                p.view->drawPlot(painter, dirty.boundingRect());
+                p.view->paintRegion(painter, dirty);
             }
             QVERIFY2(kept == whole(), qPrintable(QStringLiteral("frame %1").arg(frame)));
         }
         QVERIFY(partial > 50);
+        // The layer of what does not follow the pointer was drawn once and served every frame.
+        QCOMPARE(p.view->staticLayerDraws(), 1);
+    }
+
+    // The static layer after a change: painted whole through the layer, the view comes out as
+    // the whole pass paints it, and the layer is drawn again exactly when what it holds changed.
+    void staticLayerFollowsChanges_data()
+    {
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("redrawn");
+        for (const double ratio : {1.0, 2.0}) {
+            const auto row = [&](const char* change, bool redrawn) {
+                QTest::addRow("%s %gx", change, ratio)
+                    << ratio << QString::fromLatin1(change) << redrawn;
+            };
+            row("none", false);
+            row("pointer rests", false);
+            row("scroll", true);
+            row("resize", true);
+            row("ratio", true);
+            row("select all", true);
+            row("deselect one", true);
+            row("filter", true);
+            row("axis", true);
+            row("label size", true);
+            row("dot zoom", true);
+            row("all names off", true);
+            row("colours", true);
+            row("distribution", true);
+        }
+    }
+    void staticLayerFollowsChanges()
+    {
+        QFETCH(double, ratio);
+        QFETCH(QString, change);
+        QFETCH(bool, redrawn);
+        resetPlotGlobals();
+        PlotFixture p(600, 400);
+        fillScanned(p, 300);
+        p.doc.setDrawingParameters();
+        p.doc.topScrollPosition();
+        p.view->scrollPoint(p.view->constrainScrollPoint(QPointF(0, 1000)));
+        p.view->setMagnet(0.05f);
+        p.view->setMouseOverKEL(true);
+        const auto image = [&](double r) {
+            QImage i(int(p.view->width() * r), int(p.view->height() * r),
+                     QImage::Format_ARGB32_Premultiplied);
+            i.setDevicePixelRatio(r);
+            i.fill(Qt::black);
+            return i;
+        };
+        const auto whole = [&](double r) {
+            QImage i = image(r);
+            QPainter painter(&i);
+            p.view->drawPlot(painter);
+            return i;
+        };
+        // Painted in two parts, as two exposures: the first draws the layer when it is stale.
+        const auto cached = [&](double r) {
+            QImage i = image(r);
+            QPainter painter(&i);
+            const QRect all = p.view->rect();
+            const QRect upper(0, 0, all.width(), all.height() / 2);
+            p.view->paintRegion(painter, upper);
+            p.view->paintRegion(painter, QRegion(all) - upper);
+            return i;
+        };
+        // Some dots pushed off their rest, one marked nearest.
+        const double mid = p.view->visibleRect().y() + 200;
+        for (int frame = 0; frame < 8; ++frame) {
+            p.view->setMouseCoordinates(QPointF(300, mid - 4 * frame));
+            p.view->setLastMove(VOK_KelView::secondsSince1970());
+            p.view->move();
+        }
+        QVERIFY(p.view->nearestIndex() >= 0);
+        QCOMPARE(cached(ratio), whole(ratio));
+        const int before = p.view->staticLayerDraws();
+
+        double paintRatio = ratio;
+        if (change == "pointer rests") {
+            p.view->setLastMove(VOK_KelView::secondsSince1970());
+            p.view->move();
+        } else if (change == "scroll") {
+            p.view->scrollPoint(p.view->constrainScrollPoint(QPointF(0, 1037)));
+        } else if (change == "resize") {
+            p.scroll.resize(560, 380);
+            QApplication::processEvents();
+        } else if (change == "ratio") {
+            paintRatio = 3 - ratio;
+        } else if (change == "select all") {
+            p.doc.selectAll();
+        } else if (change == "deselect one") {
+            p.doc.selectAll();
+            QCOMPARE(cached(ratio), whole(ratio));
+            // One record in the middle of the view, at rest and not the nearest.
+            const VOK_FileList& files = p.doc.objects();
+            int k = -1;
+            for (int i = 0; i < int(files.size()); ++i)
+                if (!files[std::size_t(i)]->nearest() &&
+                    files[std::size_t(i)]->y() == files[std::size_t(i)]->orig_y() &&
+                    std::abs(files[std::size_t(i)]->y() - (mid + 120)) < 20)
+                    k = i;
+            QVERIFY(k >= 0);
+            files[std::size_t(k)]->setSelected(0);
+        } else if (change == "filter") {
+            p.doc.searchFilterString(QStringLiteral("r001"));
+            QCOMPARE(p.doc.objects().size(), std::size_t(100));
+        } else if (change == "axis") {
+            VOK_yAxis_xValue = 160;
+            p.doc.setXandY();
+        } else if (change == "label size") {
+            VOK_highlightFontSize = 15.0f;
+            p.doc.setXandY();
+        } else if (change == "dot zoom") {
+            p.doc.setDotZoom(3);
+            p.doc.setXandY();
+        } else if (change == "all names off") {
+            p.doc.setDrawAllNames(0);
+        } else if (change == "distribution") {
+            // The band above the bottom strip, over dots at rest.
+            p.view->setShowsDistribution(true);
+            p.doc.setXandY();
+        } else if (change == "colours") {
+            VOK_plotColourScheme = VOK_ColourScheme::HighContrast;
+            NotificationCenter::defaultCenter().post(VOK_plotColoursDidChange);
+        }
+        if (change == "deselect one")
+            QCOMPARE(p.view->staticLayerDraws(), before + 1);
+        // All of the view exposed with a stale layer: the whole pass, and the layer is left.
+        {
+            const int draws = p.view->staticLayerDraws();
+            QImage i = image(paintRatio);
+            QPainter painter(&i);
+            p.view->paintRegion(painter, p.view->rect());
+            painter.end();
+            QCOMPARE(i, whole(paintRatio));
+            QCOMPARE(p.view->staticLayerDraws(), draws);
+        }
+        const QImage got = cached(paintRatio);
+        QCOMPARE(got, whole(paintRatio));
+        QCOMPARE(p.view->staticLayerDraws() > before + (change == "deselect one"), redrawn);
+        // The widget's own paint takes the same way.
+        if (paintRatio == 1.0)
+            QCOMPARE(p.view->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                     whole(1.0));
+        resetPlotGlobals();
+        VOK_plotColourScheme = VOK_ColourScheme::Classic;
+        NotificationCenter::defaultCenter().post(VOK_plotColoursDidChange);
     }
 
     // Ten million rows of 801 points (label size 200, height zoom 4): the bar's int range

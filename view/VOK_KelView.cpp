@@ -33,6 +33,7 @@ VOK_KelView::VOK_KelView(QWidget* parent) : QWidget(parent)
 
     m_dotCache = std::make_unique<VOK_DotCache>();
     m_labelCache = std::make_unique<VOK_LabelCache>();
+    m_staticLayer = std::make_unique<VOK_StaticLayer>();
     takeColours();
     m_band = std::make_unique<VOK_DistributionBand>();
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -112,14 +113,14 @@ void VOK_KelView::noteDisplacement(float distance)
         m_displacementBound = std::isfinite(distance) ? distance : INFINITY;
 }
 
-QColor VOK_KelView::getColorForDot(const VOK_File& file) const
+QColor VOK_KelView::getColorForDot(const VOK_File& file, bool nearest) const
 {
-    return m_colours.dotColour(file.selected(), file.nearest(), file.drawingSize());
+    return m_colours.dotColour(file.selected(), nearest, file.drawingSize());
 }
 
-QColor VOK_KelView::getColorForName(const VOK_File& file) const
+QColor VOK_KelView::getColorForName(const VOK_File& file, bool nearest) const
 {
-    return m_colours.labelColour(file.selected(), file.nearest());
+    return m_colours.labelColour(file.selected(), nearest);
 }
 
 void VOK_KelView::takeColours()
@@ -138,14 +139,14 @@ void VOK_KelView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QRectF VOK_KelView::makeDotRect(const VOK_File& file) const
+QRectF VOK_KelView::makeDotRect(const VOK_File& file, float y) const
 {
     double d = file.drawingSize();
     if (d < 0.5)
         d = 0.5;
     const double zoom = m_dataSource ? m_dataSource->dotZoom() : 1.0;
     const double r = std::pow(d, 0.25) * zoom;
-    return QRectF(float(file.x() - r), float(file.y() - r), float(2 * r), float(2 * r));
+    return QRectF(float(file.x() - r), float(y - r), float(2 * r), float(2 * r));
 }
 
 QString VOK_KelView::sizeAsString(qint64 bytes)

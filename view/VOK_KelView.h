@@ -5,6 +5,7 @@
 #include "view/VOK_TextAttributes.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
@@ -21,6 +22,7 @@ class VOK_File;
 class VOK_PlotDataSource;
 class VOK_DotCache;
 class VOK_LabelCache;
+class VOK_StaticLayer;
 struct VOK_DistributionBand;
 namespace VOK_Distribution {
 struct Bins;
@@ -129,11 +131,21 @@ public:
 
     // Colours and the dot's rectangle of a record (plot coordinates, radius
     // max(drawingSize, 0.5)^(1/4) × dotZoom).
-    QColor getColorForDot(const VOK_File& file) const;
-    QColor getColorForName(const VOK_File& file) const;
+    QColor getColorForDot(const VOK_File& file) const
+    {
+        return getColorForDot(file, file.nearest());
+    }
+    QColor getColorForName(const VOK_File& file) const
+    {
+        return getColorForName(file, file.nearest());
+    }
     // The colours of the scheme in effect (VOK_plotColourScheme), for this view's palette.
     const VOK_PlotColours& colours() const { return m_colours; }
-    QRectF makeDotRect(const VOK_File& file) const;
+    QRectF makeDotRect(const VOK_File& file) const { return makeDotRect(file, file.y()); }
+    // The same for the record drawn as if nearest were as given, at height y.
+    QColor getColorForDot(const VOK_File& file, bool nearest) const;
+    QColor getColorForName(const VOK_File& file, bool nearest) const;
+    QRectF makeDotRect(const VOK_File& file, float y) const;
     // "%i G", "%i M", "%i k" or "%i b", 64-bit.
     static QString sizeAsString(qint64 bytes);
     // The rubber band spanned by downPoint and currentPoint.
@@ -182,6 +194,15 @@ public:
     // exposed rectangle (widget coordinates) only the rows that can paint into it are visited,
     // every pixel inside it coming out as the whole pass paints it.
     void drawPlot(QPainter& painter, const QRectF& exposed = QRectF());
+    // The pass as the widget paints it, for the exposed region (widget coordinates): what does
+    // not follow the pointer comes from the static layer, an image of the visible region with
+    // every record at rest and none marked nearest, drawn again when its size, pixel ratio,
+    // scroll position or content changes; the rows of records off their rest or marked nearest,
+    // the bottom strip and the rubber band are drawn by the whole pass. Every pixel comes out as
+    // drawPlot paints it. Painters that are not an integer scale of a 32-bit image get drawPlot.
+    void paintRegion(QPainter& painter, const QRegion& exposed);
+    // How often the static layer was drawn (tests, benchmarks).
+    int staticLayerDraws() const { return m_staticLayerDraws; }
     // What the last animation frame asked to repaint (widget coordinates): the rows of the dots
     // that moved and of the nearest dots before and after, each widened by how far a record
     // paints from its y, and the bottom strip.
@@ -313,16 +334,31 @@ private:
     void drawDots(QPainter& p, const QRectF& V, const QRectF& exposed);
     // How far from its y a record paints (dot, label), in points.
     double paintReach() const;
+    // The view's rows that the bottom strip, the distribution band and the range's ends cover.
+    QRect bottomRows(const QRectF& V) const;
     // The view's full-width rows between two plot heights.
     QRect widgetRows(double low, double high) const;
     QRegion m_lastFrameRegion;
-    void drawDot(QPainter& p, const VOK_File& file, const QRectF& V, double top, float labelSize,
-                 bool allNames);
+    // One record's dot and label, drawn at height y as if its nearest flag were nearest.
+    void drawDot(QPainter& p, const VOK_File& file, float y, bool nearest, const QRectF& V,
+                 double top, float labelSize, bool allNames);
+    // The records whose rest height lies within [low, high] (all of them when the name order
+    // does not say), in list order: later records paint over earlier ones.
+    void restRowsBetween(double low, double high, std::vector<int>& rows) const;
+    // The label size the pass draws at: the highlighted size times the font factor, 2 at least.
+    float labelSize() const;
+    void fillBackground(QPainter& p, const QRect& r);
+    // Everything above the background, only what can reach exposed (widget coordinates) when
+    // it is not empty.
+    void drawLayers(QPainter& p, const QRectF& exposed);
+    void drawStaticLayer(QPainter& p, const QRectF& V, double top, double reach);
+    void drawYAxisLine(QPainter& p, const QRectF& V, const QRectF& B, const QRectF& exposed);
+    // The horizontal axis and the value under the pointer.
+    void drawXAxis(QPainter& p, const QRectF& V, const QRectF& B);
     void drawWhiteOverlay(QPainter& p, const QRectF& V, double top);
     void drawSizeForNearestInBottomLeftCorner(QPainter& p, const QRectF& V, double top);
     void drawMouseLocationPointer(QPainter& p, const QRectF& V, double top);
     void drawYAxisGrabber(QPainter& p, const QRectF& V, double top);
-    void drawAxes(QPainter& p, const QRectF& V, const QRectF& B);
     void drawEmptyView(QPainter& p, const QRectF& B);
     // A text into a rectangle in plot coordinates, as the attribute set says.
     void drawText(QPainter& p, const QString& text, const QRectF& plotRect, double top,
@@ -360,6 +396,11 @@ private:
     std::unique_ptr<VOK_DotCache> m_dotCache;
     std::unique_ptr<VOK_LabelCache> m_labelCache;
     std::vector<int> m_paintRows; // reused by every pass
+    std::vector<int> m_layerRows; // the rows paintRegion looks at
+    std::vector<std::pair<double, double>> m_liveBands;
+    std::unique_ptr<VOK_StaticLayer> m_staticLayer;
+    QImage m_scratch; // where paintRegion draws the live rows
+    int m_staticLayerDraws = 0;
 
     // --- Animation, pointer and keys (private) ---
     void mouseEntered();

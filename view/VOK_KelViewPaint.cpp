@@ -16,8 +16,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QPaintEngine>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <ranges>
 
@@ -39,17 +42,20 @@ QPointF widgetPoint(double x, double y, double top)
 
 void VOK_KelView::paintEvent(QPaintEvent* event)
 {
-    // Qt keeps the rest of the view from the last pass; only the exposed part is drawn again,
-    // and only the rows that can reach it are visited.
+    // Qt keeps the rest of the view from the last pass; only the exposed part is drawn again.
     QPainter painter(this);
-    drawPlot(painter, event->rect());
+    paintRegion(painter, event->region());
+}
+
+float VOK_KelView::labelSize() const
+{
+    const float s = VOK_highlightFontSize * m_dataSource->fontFactor();
+    return s < 2.0f ? 2.0f : s;
 }
 
 double VOK_KelView::paintReach() const
 {
-    float s = VOK_highlightFontSize * m_dataSource->fontFactor();
-    if (s < 2.0f)
-        s = 2.0f;
+    const float s = labelSize();
     const double zoom = m_dataSource->dotZoom();
     const double radius =
         std::pow(std::max(double(m_dataSource->maxDrawingSize()), 0.5), 0.25) * std::fabs(zoom);
@@ -58,6 +64,14 @@ double VOK_KelView::paintReach() const
                                  2.0 +
                              2.0;
     return std::max(radius + 1.0, labelHalf);
+}
+
+QRect VOK_KelView::bottomRows(const QRectF& V) const
+{
+    // The range's ends stand on the band (or on the strip), one axis text high.
+    const double text = QFontMetricsF(m_attribsDictXAxisLabels.fontOrDefault()).height();
+    const double high = std::max(25.0, 15.0 + double(distributionHeight()) + 1.0 + text + 1.0);
+    return widgetRows(V.y() - 1.0, V.y() + high);
 }
 
 QRect VOK_KelView::widgetRows(double low, double high) const
@@ -76,30 +90,231 @@ void VOK_KelView::drawPlot(QPainter& p, const QRectF& exposed)
     p.setRenderHint(QPainter::TextAntialiasing, true);
     // The widget shows the visible part of the frame; the paint never lays out (a change of
     // bounds lays the plot out when it happens, in the resize).
-    const QRectF B = bounds();
-    const double top = visibleTop();
-    p.fillRect(QRectF(0, 0, width(), height()), m_colours.paper);
+    fillBackground(p, rect());
     const bool empty = !m_dataSource || m_dataSource->objects().empty();
     if (empty) {
-        drawEmptyView(p, B);
+        drawEmptyView(p, bounds());
         return;
     }
+    drawLayers(p, exposed);
+}
+
+void VOK_KelView::drawLayers(QPainter& p, const QRectF& exposed)
+{
+    const QRectF B = bounds();
+    const double top = visibleTop();
     const QRectF V = visibleRect();
     drawDots(p, V, exposed);
-    drawWhiteOverlay(p, V, top);
-    drawDistribution(p, V, top);
-    drawRangeEnds(p, V, top);
-    drawSizeForNearestInBottomLeftCorner(p, V, top);
-    drawMouseLocationPointer(p, V, top);
-    if (m_currentCursor == Qt::PointingHandCursor)
-        drawYAxisGrabber(p, V, top);
-    drawAxes(p, V, B);
+    // What the bottom strip, the distribution band and the range's ends hold stays within
+    // their rows.
+    const bool strip = exposed.isEmpty() || exposed.intersects(QRectF(bottomRows(V)));
+    if (strip) {
+        drawWhiteOverlay(p, V, top);
+        drawDistribution(p, V, top);
+        drawRangeEnds(p, V, top);
+        drawSizeForNearestInBottomLeftCorner(p, V, top);
+        drawMouseLocationPointer(p, V, top);
+        if (m_currentCursor == Qt::PointingHandCursor)
+            drawYAxisGrabber(p, V, top);
+    }
+    drawYAxisLine(p, V, B, exposed);
+    if (strip)
+        drawXAxis(p, V, B);
     if (m_selection) {
         QPen pen(m_colours.ink, 0.3);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
         p.drawRect(widgetRect(selectionRect(), top));
     }
+}
+
+namespace {
+
+// A 64-bit mix of what the static layer was drawn from (splitmix64 steps).
+struct KeyMix
+{
+    quint64 h = 0x9e3779b97f4a7c15ull;
+    void add(quint64 v)
+    {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+        h ^= h >> 31;
+    }
+    void add(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+};
+
+bool isWhole(double v)
+{
+    return std::isfinite(v) && v == std::floor(v);
+}
+
+} // namespace
+
+void VOK_KelView::paintRegion(QPainter& p, const QRegion& exposed)
+{
+    // The layer's pixels can stand for the pass's only where one layer pixel is one device
+    // pixel at a whole offset, on a 32-bit image like the layer.
+    const QTransform t = p.deviceTransform();
+    const double ratio = t.m11();
+    QImage::Format format = QImage::Format_Invalid;
+    if (QPaintEngine* engine = p.paintEngine())
+        if (QPaintDevice* device = engine->paintDevice();
+            device && device->devType() == QInternal::Image)
+            format = static_cast<const QImage*>(device)->format();
+    const bool exact =
+        t.type() <= QTransform::TxScale && t.m22() == ratio && ratio >= 1.0 && isWhole(ratio) &&
+        isWhole(t.dx()) && isWhole(t.dy()) &&
+        (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied);
+    const bool empty = !m_dataSource || m_dataSource->objects().empty();
+    const QRegion region = exposed & rect();
+    // The layer is copied over what is there: only an opaque paper hides it.
+    if (!exact || empty || !std::isfinite(m_displacementBound) || width() <= 0 || height() <= 0 ||
+        m_colours.paper.alpha() != 255) {
+        drawPlot(p, exposed.boundingRect());
+        return;
+    }
+
+    const VOK_FileList& files = m_dataSource->objects();
+    const QRectF V = visibleRect();
+    const double top = visibleTop();
+    const double reach = paintReach();
+    const float s = labelSize();
+    const bool allNames = m_dataSource->drawAllNames();
+    // Every record that reaches the visible region at rest or where it stands now.
+    const double low = V.y() - reach, high = V.y() + V.height() + reach;
+    const double slack = double(m_displacementBound);
+    restRowsBetween(low - slack, high + slack, m_layerRows);
+
+    KeyMix key;
+    for (const double v : {double(width()), double(height()), ratio, double(format), top, V.y(),
+                           V.height(), double(frameHeight()), reach, double(s),
+                           double(VOK_yAxis_xValue), double(m_dataSource->dotZoom())})
+        key.add(v);
+    key.add(quint64(allNames));
+    key.add(quint64(m_dataSource->listGeneration()));
+    key.add(quint64(reinterpret_cast<quintptr>(files.data())));
+    key.add(quint64(qHash(VOK_userFont(s).key())));
+    key.add(quint64(m_colours.paper.rgba64()));
+    key.add(quint64(m_colours.axis.rgba64()));
+    // The rows that do not come from the layer: of records off their rest or marked nearest
+    // (where they stand and where they rest), the bottom strip, the rubber band.
+    m_liveBands.clear();
+    bool whole = false;
+    for (const int i : m_layerRows) {
+        const VOK_File& f = *files[std::size_t(i)];
+        const double rest = f.orig_y(), now = f.y();
+        if (rest >= low && rest <= high) {
+            key.add(quint64(i));
+            key.add(double(f.x()));
+            key.add(rest);
+            key.add(double(f.drawingSize()));
+            key.add(quint64(getColorForDot(f, false).rgba64()));
+            key.add(quint64(getColorForName(f, false).rgba64()));
+        }
+        if (now != rest || f.nearest()) {
+            if (!std::isfinite(now) || !std::isfinite(rest))
+                whole = true;
+            m_liveBands.emplace_back(now - reach, now + reach);
+            m_liveBands.emplace_back(rest - reach, rest + reach);
+        }
+    }
+    if (whole) {
+        drawPlot(p, exposed.boundingRect());
+        return;
+    }
+    const QRect bottom = bottomRows(V);
+    m_liveBands.emplace_back(top - bottom.bottom() - 1.0, top - bottom.top());
+    if (m_selection) {
+        const QRectF band = selectionRect();
+        m_liveBands.emplace_back(band.y() - 1.0, band.y() + band.height() + 1.0);
+    }
+    // Overlapping bands as one, so that each is drawn once.
+    std::sort(m_liveBands.begin(), m_liveBands.end());
+    QRegion live;
+    for (std::size_t i = 0; i < m_liveBands.size();) {
+        auto [a, b] = m_liveBands[i];
+        for (++i; i < m_liveBands.size() && m_liveBands[i].first <= b; ++i)
+            b = std::max(b, m_liveBands[i].second);
+        live += widgetRows(a, b);
+    }
+
+    const QSize pixels(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    if (!m_staticLayer->holds(key.h, pixels, format)) {
+        // The whole view with a stale layer (as while scrolling, when every pass is new): the
+        // whole pass costs less than the layer and its copy. A part of the view draws the layer.
+        if (region == QRegion(rect())) {
+            drawPlot(p);
+            return;
+        }
+        QImage& image = m_staticLayer->prepare(pixels, format, ratio);
+        QPainter layer(&image);
+        drawStaticLayer(layer, V, top, reach);
+        m_staticLayer->setKey(key.h);
+        ++m_staticLayerDraws;
+    }
+
+    // One rectangle at a time: the raster engine copies an image into a rectangular clip line
+    // by line, where a clip of many rectangles costs it spans and its thread pool.
+    const QImage& image = m_staticLayer->image();
+    p.save();
+    // The layer is opaque, so either mode copies it; the raster engine's fast paths for a
+    // scaled image take Source only for images without alpha.
+    p.setCompositionMode(image.hasAlphaChannel() ? QPainter::CompositionMode_SourceOver
+                                                 : QPainter::CompositionMode_Source);
+    for (const QRect& r : region - live) {
+        p.setClipRect(r);
+        p.drawImage(QRectF(r), image,
+                    QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+    }
+    // The live rows are drawn, unclipped, into an image of the view's size, so that every
+    // line and text is rasterised as the whole pass does it, then copied.
+    const QRegion drawn = region & live;
+    if (!drawn.isEmpty()) {
+        if (m_scratch.size() != pixels || m_scratch.format() != format)
+            m_scratch = QImage(pixels, format);
+        m_scratch.setDevicePixelRatio(ratio);
+        QPainter scratch(&m_scratch);
+        scratch.setRenderHint(QPainter::Antialiasing, true);
+        scratch.setRenderHint(QPainter::TextAntialiasing, true);
+        for (const QRect& r : drawn) {
+            fillBackground(scratch, r);
+            drawLayers(scratch, r);
+            p.setClipRect(r);
+            p.drawImage(
+                QRectF(r), m_scratch,
+                QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio));
+        }
+    }
+    p.restore();
+}
+
+void VOK_KelView::drawStaticLayer(QPainter& p, const QRectF& V, double top, double reach)
+{
+    // The whole pass with every record at rest and none marked nearest, without what follows
+    // the pointer (all of which stays within the bottom strip and the rubber band).
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    fillBackground(p, rect());
+    const VOK_FileList& files = m_dataSource->objects();
+    const float s = labelSize();
+    const bool allNames = m_dataSource->drawAllNames();
+    m_attribsDict.font = VOK_userFont(s);
+    m_attribsDictNearest.font = VOK_userFont(VOK_highlightFontSize);
+    p.setFont(*m_attribsDict.font);
+    const double low = V.y() - reach, high = V.y() + V.height() + reach;
+    for (const int i : m_layerRows) {
+        const VOK_File& f = *files[std::size_t(i)];
+        const double rest = f.orig_y();
+        if (rest >= low && rest <= high)
+            drawDot(p, f, f.orig_y(), false, V, top, s, allNames);
+    }
+    drawYAxisLine(p, V, bounds(), QRectF());
 }
 
 void VOK_KelView::drawEmptyView(QPainter& p, const QRectF& B)
@@ -148,59 +363,64 @@ void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotR
     p.restore();
 }
 
+void VOK_KelView::fillBackground(QPainter& p, const QRect& r)
+{
+    // Whole points: without antialiasing the raster engine fills the rectangle on this thread
+    // instead of handing its spans to its thread pool, and the pixels are the same.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(r, m_colours.paper);
+    p.restore();
+}
+
+void VOK_KelView::restRowsBetween(double low, double high, std::vector<int>& rows) const
+{
+    rows.clear();
+    const VOK_FileList& files = m_dataSource->objects();
+    const std::size_t n = files.size();
+    const std::vector<std::uint32_t>& order = m_dataSource->nameOrder();
+    if (order.size() == n && n > 0 && std::isfinite(low) && std::isfinite(high)) {
+        // Rest heights are monotonic along the name order.
+        const auto restY = [&](std::size_t place) { return double(files[order[place]]->orig_y()); };
+        const bool falling = restY(0) > restY(n - 1);
+        const auto places = std::views::iota(std::size_t(0), n);
+        // The places before the band, then those before its end.
+        const std::size_t first = *std::ranges::partition_point(places, [&](std::size_t place) {
+            return falling ? restY(place) > high : restY(place) < low;
+        });
+        const std::size_t last = *std::ranges::partition_point(
+            places.begin() + first, places.end(), [&](std::size_t place) {
+                return falling ? restY(place) >= low : restY(place) <= high;
+            });
+        for (std::size_t place = first; place < last; ++place)
+            rows.push_back(int(order[place]));
+        std::sort(rows.begin(), rows.end());
+    } else {
+        for (std::size_t i = 0; i < n; ++i)
+            rows.push_back(int(i));
+    }
+}
+
 void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& exposed)
 {
     const VOK_FileList& files = m_dataSource->objects();
-    const std::size_t n = files.size();
     const double top = visibleTop();
-    float s = VOK_highlightFontSize * m_dataSource->fontFactor();
-    if (s < 2.0f)
-        s = 2.0f;
+    const float s = labelSize();
     const bool allNames = m_dataSource->drawAllNames();
     m_attribsDict.font = VOK_userFont(s);
     m_attribsDictNearest.font = VOK_userFont(VOK_highlightFontSize);
 
-    // How far from its own y a record can paint: its dot, its label, plus how far any dot may
+    // How far from its own y a record can paint (its dot, its label), plus how far any dot may
     // have been pushed from the rest position the name order gives.
-    const double zoom = m_dataSource->dotZoom();
-    const double radius =
-        std::pow(std::max(double(m_dataSource->maxDrawingSize()), 0.5), 0.25) * std::fabs(zoom);
-    const double labelHalf = std::max(QFontMetricsF(*m_attribsDict.font).height(),
-                                      QFontMetricsF(*m_attribsDictNearest.font).height()) /
-                                 2.0 +
-                             2.0;
-    const double reach = std::max(radius + 1.0, labelHalf);
+    const double reach = paintReach();
     double low = V.y() - reach, high = V.y() + V.height() + reach;
     if (!exposed.isEmpty()) {
         // Only rows that reach the exposed part: its plot heights, widened by the reach.
         low = std::max(low, top - exposed.bottom() - reach);
         high = std::min(high, top - exposed.top() + reach);
     }
-
-    m_paintRows.clear();
-    const std::vector<std::uint32_t>& order = m_dataSource->nameOrder();
     const double slack = double(m_displacementBound);
-    if (order.size() == n && n > 0 && std::isfinite(slack)) {
-        // Rest heights are monotonic along the name order.
-        const auto restY = [&](std::size_t place) { return double(files[order[place]]->orig_y()); };
-        const bool falling = restY(0) > restY(n - 1);
-        const double lo = low - slack, hi = high + slack;
-        const auto places = std::views::iota(std::size_t(0), n);
-        // The places before the band, then those before its end.
-        const std::size_t first = *std::ranges::partition_point(places, [&](std::size_t place) {
-            return falling ? restY(place) > hi : restY(place) < lo;
-        });
-        const std::size_t last = *std::ranges::partition_point(
-            places.begin() + first, places.end(),
-            [&](std::size_t place) { return falling ? restY(place) >= lo : restY(place) <= hi; });
-        for (std::size_t place = first; place < last; ++place)
-            m_paintRows.push_back(int(order[place]));
-        // Later records paint over earlier ones: list order.
-        std::sort(m_paintRows.begin(), m_paintRows.end());
-    } else {
-        for (std::size_t i = 0; i < n; ++i)
-            m_paintRows.push_back(int(i));
-    }
+    restRowsBetween(low - slack, high + slack, m_paintRows);
 
     // The labels' font and pen are set only when they change: each setFont and setPen makes
     // the painter copy them.
@@ -210,34 +430,34 @@ void VOK_KelView::drawDots(QPainter& p, const QRectF& V, const QRectF& exposed)
         const double y = f.y();
         if (!(y >= low && y <= high))
             continue;
-        drawDot(p, f, V, top, s, allNames);
+        drawDot(p, f, f.y(), f.nearest(), V, top, s, allNames);
     }
 }
 
-void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, const QRectF& V, double top,
-                          float labelSize, bool allNames)
+void VOK_KelView::drawDot(QPainter& p, const VOK_File& f, float y, bool nearest, const QRectF& V,
+                          double top, float labelSize, bool allNames)
 {
-    m_dotCache->drawDot(p, widgetRect(makeDotRect(f), top), getColorForDot(f));
-    if (f.nearest()) {
-        m_attribsDictNearest.color = getColorForName(f);
+    m_dotCache->drawDot(p, widgetRect(makeDotRect(f, y), top), getColorForDot(f, nearest));
+    if (nearest) {
+        m_attribsDictNearest.color = getColorForName(f, true);
         const QFontMetricsF fm(*m_attribsDictNearest.font);
         const QString name = f.name();
         const float w = float(fm.horizontalAdvance(name));
         const float h = float(fm.height());
         p.setFont(*m_attribsDictNearest.font);
         p.setPen(*m_attribsDictNearest.color);
-        p.drawText(widgetRect(QRectF(V.x() + 5, f.y() - h / 2, w, h), top),
+        p.drawText(widgetRect(QRectF(V.x() + 5, y - h / 2, w, h), top),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, name);
         p.setFont(*m_attribsDict.font);
     } else if (allNames) {
-        m_attribsDict.color = getColorForName(f);
+        m_attribsDict.color = getColorForName(f, false);
         const float width = float(VOK_yAxis_xValue - 10);
         const VOK_LabelCache::Label& label = m_labelCache->label(
             &f, m_dataSource->listGeneration(), *m_attribsDict.font, labelSize, width);
         const float h = label.height;
         if (p.pen().color() != *m_attribsDict.color || p.pen().style() == Qt::NoPen)
             p.setPen(*m_attribsDict.color);
-        p.drawStaticText(widgetPoint(V.x() + 5, f.y() - h / 2 + h, top), label.text);
+        p.drawStaticText(widgetPoint(V.x() + 5, y - h / 2 + h, top), label.text);
     }
 }
 
@@ -289,7 +509,8 @@ void VOK_KelView::drawYAxisGrabber(QPainter& p, const QRectF& V, double top)
     p.fillPath(path, m_colours.grabber);
 }
 
-void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
+void VOK_KelView::drawYAxisLine(QPainter& p, const QRectF& V, const QRectF& B,
+                                const QRectF& exposed)
 {
     const double widgetTop = visibleTop();
     const float A = float(VOK_yAxis_xValue);
@@ -297,19 +518,32 @@ void VOK_KelView::drawAxes(QPainter& p, const QRectF& V, const QRectF& B)
     // The vertical axis runs from the visible region's lower edge to the top of the plot; only
     // its visible part is drawn, in short pieces that meet exactly (flat caps at whole
     // points): the raster engine hands a long antialiased line to its thread pool, whose
-    // wake-ups cost more than the line.
+    // wake-ups cost more than the line. The pieces stand at fixed plot heights, so any part of
+    // the axis comes out the same whatever else is drawn with it.
     axisPen.setCapStyle(Qt::FlatCap);
     p.setPen(axisPen);
     const double axisTop = std::min(B.height(), V.y() + V.height());
     // Fewer than 96 device rows a piece stay on this thread.
     const double piece = std::max(1.0, std::floor(90.0 / std::fabs(p.deviceTransform().m22())));
-    for (double y = V.y(); y < axisTop;) {
+    // With an exposed part, only the pieces that reach it (a point around it: pieces share
+    // the pixels where they meet).
+    double low = V.y(), high = axisTop;
+    if (!exposed.isEmpty()) {
+        low = std::max(low, std::floor((widgetTop - exposed.bottom() - 1.0) / piece) * piece);
+        high = std::min(high, widgetTop - exposed.top() + 1.0);
+    }
+    for (double y = low; y < high;) {
         const double next = std::min(axisTop, std::floor(y / piece) * piece + piece);
         if (!(next > y))
             break;
         p.drawLine(widgetPoint(V.x() + A, y, widgetTop), widgetPoint(V.x() + A, next, widgetTop));
         y = next;
     }
+}
+
+void VOK_KelView::drawXAxis(QPainter& p, const QRectF& V, const QRectF& B)
+{
+    const double widgetTop = visibleTop();
     p.setPen(QPen(m_colours.axis, 0.2));
     p.drawLine(widgetPoint(V.x(), V.y() + 15, widgetTop),
                widgetPoint(B.width(), V.y() + 15, widgetTop));

@@ -108,3 +108,12 @@ const VOK_LabelCache::Label& VOK_LabelCache::label(const VOK_File* file, quint64
     }
     return e.label;
 }
+
+QImage& VOK_StaticLayer::prepare(const QSize& pixels, QImage::Format format, double ratio)
+{
+    m_valid = false;
+    if (m_image.size() != pixels || m_image.format() != format)
+        m_image = QImage(pixels, format);
+    m_image.setDevicePixelRatio(ratio);
+    return m_image;
+}

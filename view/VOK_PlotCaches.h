@@ -49,3 +49,32 @@ private:
     QHash<const VOK_File*, Entry> m_labels;
     quint64 m_generation = ~quint64(0);
 };
+
+// The part of the drawing pass that does not follow the pointer, as one image of the visible
+// region, with the key of what it was drawn for.
+class VOK_StaticLayer
+{
+public:
+    bool holds(quint64 key, const QSize& pixels, QImage::Format format) const
+    {
+        return m_valid && m_key == key && m_image.size() == pixels && m_image.format() == format;
+    }
+    // The image to draw the layer into (its old content is kept only when nothing changed).
+    QImage& prepare(const QSize& pixels, QImage::Format format, double ratio);
+    void setKey(quint64 key)
+    {
+        m_key = key;
+        m_valid = true;
+    }
+    const QImage& image() const { return m_image; }
+    void clear()
+    {
+        m_image = QImage();
+        m_valid = false;
+    }
+
+private:
+    QImage m_image;
+    quint64 m_key = 0;
+    bool m_valid = false;
+};
