@@ -38,7 +38,7 @@ void VOK_NeridController::selectAll()
     for (const VOK_FileRef f : m_fileArray)
         f->setSelected(1);
     selectionDidChange();
-    setDrawingParameters();
+    // The selection changes colours only: the plot is drawn again, not laid out.
     if (m_kelView)
         m_kelView->update();
 }

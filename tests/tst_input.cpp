@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -150,6 +151,18 @@ struct MenuCloser
             }
         });
         timer.start(5);
+    }
+};
+
+// Counts the paint events of the widgets it watches.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 };
 
@@ -449,6 +462,68 @@ private Q_SLOTS:
         QCOMPARE(w.selected(), QString());
         contextAction(*menu, "contextSelectAll")->trigger();
         QCOMPARE(w.selected(), QStringLiteral("abc"));
+    }
+
+    // A pointer resting over the plot with no push: the timer runs on and frames still look for
+    // the nearest dot, but once it is marked nothing is painted until something changes.
+    void restingPointerPaintsNothing()
+    {
+        Window w(600, 400);
+        for (int i = 0; i < 40; ++i)
+            w.add(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), i * 50);
+        w.doc.setDrawingParameters();
+        w.view->setMagnet(0.0f);
+        PaintCounter counter;
+        w.view->installEventFilter(&counter);
+        Log::Capture log;
+        moveTo(w.view, w.widgetPoint(300, 200));
+        QTRY_VERIFY(w.view->nearestIndex() >= 0);
+        const int nearest = w.view->nearestIndex();
+        QTest::qWait(150);
+        counter.paints = 0;
+        QTest::qWait(600);
+        QVERIFY(w.view->renderTimer() && w.view->renderTimer()->isActive());
+        QVERIFY(now() - w.view->lastMove() < 2.0);
+        QCOMPARE(w.view->nearestIndex(), nearest);
+        QCOMPARE(counter.paints, 0);
+        QVERIFY(!log.lines().contains(QStringLiteral("timer stopped")));
+        // The pointer moves: the bottom strip follows it.
+        moveTo(w.view, w.widgetPoint(320, 200));
+        QTRY_VERIFY(counter.paints > 0);
+    }
+
+    // Select All, Deselect All and a click change colours only: what the screen shows takes
+    // them at once, and nothing is laid out.
+    void selectionRepaintsWithoutLayout()
+    {
+        Window w(600, 400);
+        w.abc();
+        w.pointAt(250, 372);
+        QVERIFY(w.files()[1]->nearest());
+        const auto shownAt = [&](double x, double y) {
+            QApplication::processEvents();
+            const QImage screen = w.top.screen()->grabWindow(w.top.winId()).toImage();
+            return screen.pixel(w.view->mapTo(&w.top, w.widgetPoint(x, y)));
+        };
+        const auto bluish = [](QRgb c) { return qBlue(c) > qRed(c) + 20; };
+        const QRgb plainC = shownAt(580, 358);
+        QCOMPARE(qRed(plainC), qBlue(plainC));
+        QVERIFY(qRed(plainC) < 240);
+        Log::Capture log;
+        contextAction(*w.view->contextMenuAt(w.widgetPoint(250, 200), false), "contextSelectAll")
+            ->trigger();
+        QCOMPARE(w.selected(), QStringLiteral("abc"));
+        QVERIFY(bluish(shownAt(580, 358)));
+        contextAction(*w.view->contextMenuAt(w.widgetPoint(250, 200), false), "contextDeselectAll")
+            ->trigger();
+        QCOMPARE(w.selected(), QString());
+        QCOMPARE(shownAt(580, 358), plainC);
+        QVERIFY(!bluish(shownAt(345, 371)));
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, w.widgetPoint(250, 372));
+        QCOMPARE(w.selected(), QStringLiteral("b"));
+        QVERIFY(bluish(shownAt(345, 371)));
+        for (const QString& line : log.lines())
+            QVERIFY2(!line.startsWith(QLatin1String("height")), qPrintable(line));
     }
 
     // A right press, drag and release neither draws a rubber band nor changes the selection;

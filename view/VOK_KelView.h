@@ -205,7 +205,7 @@ public:
     int staticLayerDraws() const { return m_staticLayerDraws; }
     // What the last animation frame asked to repaint (widget coordinates): the rows of the dots
     // that moved and of the nearest dots before and after, each widened by how far a record
-    // paints from its y, and the bottom strip.
+    // paints from its y, and the bottom strip; empty when the frame changed nothing shown.
     QRegion lastFrameRegion() const { return m_lastFrameRegion; }
 
     static QPointF floatPoint(QPointF p) { return QPointF(float(p.x()), float(p.y())); }
@@ -217,7 +217,8 @@ public:
     void stopTimer();
     // One frame: nothing with no records or 2.0 s after the last pointer move; otherwise the
     // nearest search (while the pointer is over the view), the push of every dot (unless
-    // locked), the info panel and a redraw.
+    // locked), the info panel and a redraw of what changed: none when no dot moved, the nearest
+    // dot is the same and the pointer did not move.
     void move();
     // The displacement step of one record for the pointer's height (the plain step; frames
     // take a path that leaves every record with the same bits).
@@ -339,6 +340,9 @@ private:
     // The view's full-width rows between two plot heights.
     QRect widgetRows(double low, double high) const;
     QRegion m_lastFrameRegion;
+    // The pointer and cursor the last frame that painted drew (NaN before the first).
+    QPointF m_framePointer{qQNaN(), qQNaN()};
+    Qt::CursorShape m_frameCursor = Qt::ArrowCursor;
     // One record's dot and label, drawn at height y as if its nearest flag were nearest.
     void drawDot(QPainter& p, const VOK_File& file, float y, bool nearest, const QRectF& V,
                  double top, float labelSize, bool allNames);

@@ -85,6 +85,19 @@ void VOK_KelView::move()
 
     m_dataSource->updateInfoPanel(m_setNearest ? r.infoIndex : 0);
 
+    // Nothing is painted when nothing shown changed: no dot moved, the same dot is nearest and
+    // the pointer (with what follows it along the bottom) stands where the last frame drew it.
+    const bool pointerMoved = m_mouseCoordinates.x() != m_framePointer.x() ||
+                              m_mouseCoordinates.y() != m_framePointer.y() ||
+                              m_currentCursor != m_frameCursor;
+    m_framePointer = m_mouseCoordinates;
+    m_frameCursor = m_currentCursor;
+    if (r.movedLow > r.movedHigh && m_nearestIndex == nearestBefore &&
+        nearestBefore != NearestUnknown && !pointerMoved) {
+        m_lastFrameRegion = QRegion();
+        return;
+    }
+
     // Only what changed is painted again: the rows of the dots that moved and of the nearest
     // dot before and after (its label changes), and the bottom strip with the texts and the
     // tick that follow the pointer. The rest of the view stays as the last pass left it.
