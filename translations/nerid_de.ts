@@ -517,6 +517,13 @@ Ohne Bildschirm:
     </message>
 </context>
 <context>
+    <name>VOK_Distribution</name>
+    <message>
+        <source>%1 to under %2</source>
+        <translation>%1 bis unter %2</translation>
+    </message>
+</context>
+<context>
     <name>VOK_DocumentController</name>
     <message>
         <source>&amp;New Window</source>
@@ -727,6 +734,14 @@ Ohne Bildschirm:
         <source>Drag your folder here</source>
         <translation>Ziehen Sie Ihren Ordner hierher</translation>
     </message>
+    <message>
+        <source>%1: 1 entry, %2</source>
+        <translation>%1: 1 Eintrag, %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 entries, %3</source>
+        <translation>%1: %2 Einträge, %3</translation>
+    </message>
 </context>
 <context>
     <name>VOK_NeridController</name>
@@ -849,6 +864,30 @@ Ohne Bildschirm:
     <message>
         <source>Clear Search</source>
         <translation>Suche leeren</translation>
+    </message>
+    <message>
+        <source>&amp;Back</source>
+        <translation>&amp;Zurück</translation>
+    </message>
+    <message>
+        <source>Back to what the window showed before (Alt+Left)</source>
+        <translation>Zurück zu dem, was das Fenster vorher zeigte (Alt+Links)</translation>
+    </message>
+    <message>
+        <source>For&amp;ward</source>
+        <translation>Vor&amp;wärts</translation>
+    </message>
+    <message>
+        <source>Forward again to what Back left (Alt+Right)</source>
+        <translation>Wieder vorwärts zu dem, was Zurück verlassen hat (Alt+Rechts)</translation>
+    </message>
+    <message>
+        <source>Narrow to &amp;Selected Range</source>
+        <translation>Auf den ausgewählten &amp;Bereich eingrenzen</translation>
+    </message>
+    <message>
+        <source>Dis&amp;tribution</source>
+        <translation>Ver&amp;teilung</translation>
     </message>
 </context>
 <context>
