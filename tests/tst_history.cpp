@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -144,6 +145,26 @@ private Q_SLOTS:
         QCOMPARE(names(doc->objects()), (QStringList{"s1", "s1023", "s1024", "s2047"}));
         QCOMPARE(doc->minXinData(), float(1.6e9 + 86400.0));
         QCOMPARE(doc->maxXinData(), float(1.6e9 + 4 * 86400.0));
+    }
+
+    // A live update keeps the range: what changes inside it shows, what lies outside does not.
+    void rangeKeptByLiveUpdate()
+    {
+        QTemporaryDir live;
+        for (const qint64 size : Sizes)
+            NeridTest::makeFile(live.path(), QStringLiteral("s%1").arg(size),
+                                QByteArray(qsizetype(size), 'x'));
+        auto doc = open(live.path());
+        doc->narrowToRange({true, 1000.0, 3000.0, true});
+        QCOMPARE(names(doc->objects()), (QStringList{"s1023", "s1024", "s2047", "s2048"}));
+        QSignalSpy updated(doc.get(), &VOK_NeridController::liveUpdated);
+        NeridTest::makeFile(live.path(), QStringLiteral("in"), QByteArray(1500, 'x'));
+        NeridTest::makeFile(live.path(), QStringLiteral("out"), QByteArray(10, 'x'));
+        QVERIFY(updated.wait(3000));
+        QTRY_COMPARE(names(doc->objects()),
+                     (QStringList{"in", "s1023", "s1024", "s2047", "s2048"}));
+        QCOMPARE(doc->minXinData(), 1000.0f);
+        QCOMPARE(doc->maxXinData(), 3000.0f);
     }
 
     // Range, selection and search steps in the order made; Back and Forward go through them
