@@ -1,7 +1,8 @@
 // Names are compared as strings of bytes that order as their UTF-16 keys. A sort item carries
 // 12 bytes of its key from some offset; items are sorted by those, and every run of items that
 // share them is sorted again by the next 12 bytes, and so on: a key is read once a round, not
-// once a comparison, and most names are told apart by their first 12 bytes.
+// once a comparison, and most names are told apart by their first 12 bytes. Items are sorted in
+// place, by their bytes, so that a sort needs no second array of them.
 
 #include "view/VOK_NameOrder.h"
 
@@ -10,6 +11,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -139,68 +141,114 @@ struct Less
     }
 };
 
-// How many of the d first items of the merge of the sorted runs a[0, la) and b[0, lb) come
-// from a (the merge path's split at d).
-std::size_t splitAt(const SortItem* a, std::size_t la, const SortItem* b, std::size_t lb,
-                    std::size_t d)
+// Byte b of an item's window and then its index, the most significant first.
+unsigned byteAt(const SortItem& s, int b)
 {
-    std::size_t lo = d > lb ? d - lb : 0, hi = std::min(d, la);
-    while (lo < hi) {
-        const std::size_t i = lo + (hi - lo) / 2;
-        if (Less()(b[d - i - 1], a[i]))
-            hi = i;
-        else
-            lo = i + 1;
-    }
-    return lo;
+    if (b < 8)
+        return unsigned(s.hi >> (56 - 8 * b)) & 0xffu;
+    if (b < 12)
+        return (s.lo >> (24 - 8 * (b - 8))) & 0xffu;
+    return (s.index >> (24 - 8 * (b - 12))) & 0xffu;
 }
+constexpr int KeyBytes = 16;
 
-// Sorts items[0, n) by window, then index: in chunks on the pool, merged pairs of runs at a
-// time, every pair cut into as many pieces as the pool has threads.
-void sortItems(SortItem* items, std::size_t n)
+// A part of the items that shares the bytes before byte.
+struct Part
+{
+    SortItem* items;
+    std::size_t n;
+    int byte;
+};
+
+// How many of items[0, n) have each value of byte b, counted on the pool.
+using Counts = std::array<std::size_t, 256>;
+Counts countBytes(const SortItem* items, std::size_t n, int b)
 {
     WorkerPool& pool = WorkerPool::shared();
-    const std::size_t pieces = pool.threads();
-    if (n < ParallelFrom || pieces < 2) {
-        std::sort(items, items + n, Less());
+    std::vector<Counts> parts(pool.threads(), Counts{});
+    const std::size_t chunks = pool.parallelFor(
+        n,
+        [&](std::size_t from, std::size_t to, std::size_t c) {
+            Counts& mine = parts[c];
+            for (std::size_t i = from; i < to; ++i)
+                ++mine[byteAt(items[i], b)];
+        },
+        ParallelFrom);
+    Counts total{};
+    for (std::size_t c = 0; c < chunks; ++c)
+        for (std::size_t v = 0; v < 256; ++v)
+            total[v] += parts[c][v];
+    return total;
+}
+
+// Moves every item of p to the part of its byte p.byte, in place (each item goes straight to
+// its part, the one it displaces on from there), and hands every part with more than one item
+// to more.
+template <typename More> void distribute(const Part& p, const Counts& counts, More more)
+{
+    std::array<std::size_t, 257> start;
+    start[0] = 0;
+    for (std::size_t v = 0; v < 256; ++v)
+        start[v + 1] = start[v] + counts[v];
+    std::array<std::size_t, 256> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (unsigned v = 0; v < 256; ++v) {
+        while (next[v] < start[v + 1]) {
+            SortItem item = p.items[next[v]];
+            for (unsigned d = byteAt(item, p.byte); d != v; d = byteAt(item, p.byte))
+                std::swap(item, p.items[next[d]++]);
+            p.items[next[v]++] = item;
+        }
+    }
+    for (std::size_t v = 0; v < 256; ++v)
+        if (counts[v] > 1)
+            more(Part{p.items + start[v], counts[v], p.byte + 1});
+}
+
+constexpr std::size_t ComparedBelow = 64;
+
+// Sorts p on this thread.
+void sortPart(Part p)
+{
+    while (p.n >= ComparedBelow && p.byte < KeyBytes) {
+        Counts counts{};
+        for (std::size_t i = 0; i < p.n; ++i)
+            ++counts[byteAt(p.items[i], p.byte)];
+        if (counts[byteAt(p.items[0], p.byte)] == p.n) {
+            ++p.byte; // every item has that byte: nothing moves
+            continue;
+        }
+        distribute(p, counts, sortPart);
         return;
     }
-    std::vector<std::size_t> bounds(pieces + 1);
-    for (std::size_t c = 0; c <= pieces; ++c)
-        bounds[c] = WorkerPool::chunkBegin(n, c, pieces);
-    pool.run(pieces,
-             [&](std::size_t c) { std::sort(items + bounds[c], items + bounds[c + 1], Less()); });
-    const auto other = std::make_unique_for_overwrite<SortItem[]>(n);
-    SortItem* from = items;
-    SortItem* to = other.get();
-    for (std::size_t runs = pieces; runs > 1; runs = bounds.size() - 1) {
-        const std::size_t pairs = runs / 2;
-        pool.run(pairs * pieces, [&](std::size_t task) {
-            const std::size_t p = task / pieces, q = task % pieces;
-            const std::size_t lo = bounds[2 * p], mid = bounds[2 * p + 1], hi = bounds[2 * p + 2];
-            const std::size_t la = mid - lo, lb = hi - mid, len = hi - lo;
-            const std::size_t d0 = len * q / pieces, d1 = len * (q + 1) / pieces;
-            const SortItem* a = from + lo;
-            const SortItem* b = from + mid;
-            const std::size_t i0 = splitAt(a, la, b, lb, d0);
-            const std::size_t i1 = splitAt(a, la, b, lb, d1);
-            std::merge(a + i0, a + i1, b + (d0 - i0), b + (d1 - i1), to + lo + d0, Less());
-        });
-        // An odd run out goes over as it is.
-        std::vector<std::size_t> next;
-        for (std::size_t p = 0; p <= pairs; ++p)
-            next.push_back(bounds[2 * p]);
-        if (runs % 2) {
-            std::copy(from + bounds[runs - 1], from + bounds[runs], to + bounds[runs - 1]);
-            next.push_back(bounds[runs]);
-        }
-        bounds = std::move(next);
-        std::swap(from, to);
+    if (p.n < ComparedBelow)
+        std::sort(p.items, p.items + p.n, Less());
+}
+
+// Sorts items[0, n) by window, then index, in place: distributed by their bytes, the most
+// significant first; parts of many items are distributed one after another, each counted on the
+// pool, the others sorted at once on the pool.
+void sortItems(SortItem* items, std::size_t n)
+{
+    if (n < ParallelFrom) {
+        sortPart(Part{items, n, 0});
+        return;
     }
-    if (from != items)
-        pool.parallelFor(n, [&](std::size_t a, std::size_t b, std::size_t) {
-            std::copy(from + a, from + b, items + a);
-        });
+    std::vector<Part> large{Part{items, n, 0}}, small;
+    const auto more = [&](const Part& p) { (p.n >= ParallelFrom ? large : small).push_back(p); };
+    while (!large.empty()) {
+        Part p = large.back();
+        large.pop_back();
+        if (p.byte == KeyBytes)
+            continue;
+        const Counts counts = countBytes(p.items, p.n, p.byte);
+        if (counts[byteAt(p.items[0], p.byte)] == p.n) {
+            large.push_back(Part{p.items, p.n, p.byte + 1});
+            continue;
+        }
+        distribute(p, counts, more);
+    }
+    WorkerPool::shared().run(small.size(), [&](std::size_t i) { sortPart(small[i]); });
 }
 
 void refineRuns(SortItem* items, std::size_t n, qsizetype off, const Keys& keys);
