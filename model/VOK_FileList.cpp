@@ -1,15 +1,109 @@
 #include "model/VOK_FileList.h"
 
+#include <utility>
+
+VOK_FileList::VOK_FileList(const VOK_FileList& other)
+    : m_stores(other.m_stores), m_base(other.m_base), m_loose(other.m_loose)
+{
+    shareWith(other);
+}
+
+VOK_FileList& VOK_FileList::operator=(const VOK_FileList& other)
+{
+    if (this != &other) {
+        m_stores = other.m_stores;
+        m_base = other.m_base;
+        m_loose = other.m_loose;
+        shareWith(other);
+    }
+    return *this;
+}
+
+VOK_FileList::VOK_FileList(VOK_FileList&& other) noexcept
+    : m_stores(std::move(other.m_stores)), m_base(std::exchange(other.m_base, nullptr)),
+      m_handles(std::move(other.m_handles)), m_data(std::exchange(other.m_data, nullptr)),
+      m_size(std::exchange(other.m_size, 0)), m_loose(std::move(other.m_loose))
+{}
+
+VOK_FileList& VOK_FileList::operator=(VOK_FileList&& other) noexcept
+{
+    if (this != &other) {
+        m_stores = std::move(other.m_stores);
+        m_base = std::exchange(other.m_base, nullptr);
+        m_handles = std::move(other.m_handles);
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_loose = std::move(other.m_loose);
+    }
+    return *this;
+}
+
+void VOK_FileList::shareWith(const VOK_FileList& other)
+{
+    m_handles = other.m_handles;
+    m_data = other.m_data;
+    m_size = other.m_size;
+    if (m_handles)
+        m_handles->shared.store(true, std::memory_order_relaxed);
+}
+
+VOK_FileList::Items& VOK_FileList::edit()
+{
+    // Shared handles are read by other lists, maybe on other threads: never written again.
+    if (!m_handles)
+        m_handles = std::make_shared<Handles>();
+    else if (m_handles->shared.load(std::memory_order_relaxed)) {
+        auto own = std::make_shared<Handles>();
+        own->items = m_handles->items;
+        m_handles = std::move(own);
+    }
+    return m_handles->items;
+}
+
+void VOK_FileList::edited()
+{
+    m_data = m_handles->items.data();
+    m_size = m_handles->items.size();
+}
+
+const std::vector<std::uint32_t>& VOK_FileList::handles() const
+{
+    static const Items none;
+    return m_handles ? m_handles->items : none;
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> VOK_FileList::sharedHandles() const
+{
+    if (!m_handles)
+        return std::make_shared<const Items>();
+    m_handles->shared.store(true, std::memory_order_relaxed);
+    return std::shared_ptr<const Items>(m_handles, &m_handles->items);
+}
+
 VOK_FileList::VOK_FileList(std::initializer_list<VOK_FilePtr> records)
 {
-    m_items.reserve(records.size());
+    edit().reserve(records.size());
     for (const VOK_FilePtr& r : records)
         push_back(r);
 }
 
+void VOK_FileList::reserve(std::size_t n)
+{
+    edit().reserve(n);
+    edited();
+}
+
+void VOK_FileList::resize(std::size_t n)
+{
+    edit().resize(n, Empty);
+    edited();
+}
+
 void VOK_FileList::clear()
 {
-    m_items.clear();
+    m_handles.reset();
+    m_data = nullptr;
+    m_size = 0;
     m_loose.clear();
     m_stores.clear();
     m_base = nullptr;
@@ -35,14 +129,17 @@ std::uint32_t VOK_FileList::handleOf(VOK_File* record, const std::shared_ptr<VOK
 
 void VOK_FileList::push_back(const VOK_FilePtr& record)
 {
-    m_items.push_back(handleOf(record.get(), nullptr));
+    const std::uint32_t h = handleOf(record.get(), nullptr);
+    edit().push_back(h);
+    edited();
 }
 
 void VOK_FileList::push_back(const VOK_FileList& from, std::size_t i)
 {
-    const std::uint32_t h = from.m_items[i];
+    const std::uint32_t h = from.m_data[i];
     if (h < Loose && !m_stores.empty() && m_base == from.m_base) {
-        m_items.push_back(h);
+        edit().push_back(h);
+        edited();
         return;
     }
     VOK_File* record = from[i].get();
@@ -50,12 +147,16 @@ void VOK_FileList::push_back(const VOK_FileList& from, std::size_t i)
     for (const std::shared_ptr<VOK_FileStore>& s : from.m_stores)
         if (record && s.get() == record->m_store)
             share = &s;
-    m_items.push_back(handleOf(record, share));
+    const std::uint32_t handle = handleOf(record, share);
+    edit().push_back(handle);
+    edited();
 }
 
 void VOK_FileList::set(std::size_t i, const VOK_FilePtr& record)
 {
-    m_items[i] = handleOf(record.get(), nullptr);
+    const std::uint32_t h = handleOf(record.get(), nullptr);
+    edit()[i] = h;
+    edited();
 }
 
 VOK_FileList::Slot& VOK_FileList::Slot::operator=(const VOK_FilePtr& record)
@@ -73,9 +174,11 @@ VOK_FileList VOK_FileList::ofStore(const std::shared_ptr<VOK_FileStore>& store)
         return out;
     out.m_stores.push_back(store);
     out.m_base = store->records();
-    out.m_items.resize(n);
+    Items& items = out.edit();
+    items.resize(n);
     for (std::size_t i = 0; i < n; ++i)
-        out.m_items[i] = std::uint32_t(i);
+        items[i] = std::uint32_t(i);
+    out.edited();
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/VOK_File.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
@@ -32,7 +33,7 @@ private:
 // set through one list is seen through every other list that holds the same record. A list
 // holds a share of every store its records live in; the records of its first store are named
 // by their index there, those of any other store through a table of their own (rare: records
-// made one by one).
+// made one by one). Copies of a list share its handles until one of them changes.
 //
 // Shaped like the std::vector of VOK_FilePtr it replaces: elements read as VOK_FileRef, which
 // has -> and * and converts to VOK_FilePtr.
@@ -91,6 +92,10 @@ public:
     };
 
     VOK_FileList() = default;
+    VOK_FileList(const VOK_FileList& other);
+    VOK_FileList& operator=(const VOK_FileList& other);
+    VOK_FileList(VOK_FileList&& other) noexcept;
+    VOK_FileList& operator=(VOK_FileList&& other) noexcept;
     VOK_FileList(std::initializer_list<VOK_FilePtr> records);
     template <typename It> VOK_FileList(It first, It last)
     {
@@ -98,16 +103,16 @@ public:
             push_back(*first);
     }
 
-    std::size_t size() const { return m_items.size(); }
-    bool empty() const { return m_items.empty(); }
-    void reserve(std::size_t n) { m_items.reserve(n); }
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    void reserve(std::size_t n);
     void clear();
     // New slots are empty.
-    void resize(std::size_t n) { m_items.resize(n, Empty); }
+    void resize(std::size_t n);
 
     VOK_FileRef operator[](std::size_t i) const
     {
-        const std::uint32_t h = m_items[i];
+        const std::uint32_t h = m_data[i];
         if (h < Loose)
             return VOK_FileRef(m_base + h);
         return VOK_FileRef(h == Empty ? nullptr : m_loose[h - Loose]);
@@ -140,21 +145,38 @@ public:
     // an index into looseRecords() plus LooseHandle; EmptyHandle an empty slot.
     static constexpr std::uint32_t LooseHandle = 0x80000000u;
     static constexpr std::uint32_t EmptyHandle = 0xffffffffu;
-    const std::vector<std::uint32_t>& handles() const { return m_items; }
+    const std::vector<std::uint32_t>& handles() const;
+    // The handles as they are now, kept as they are: the list makes its own before it changes.
+    std::shared_ptr<const std::vector<std::uint32_t>> sharedHandles() const;
     const std::vector<VOK_File*>& looseRecords() const { return m_loose; }
-    // Identifies the handles' storage (changes when the list is replaced or grows).
-    const void* data() const { return m_items.data(); }
+    // Identifies the handles' storage (changes when the list is replaced or changes; copies
+    // share it until then).
+    const void* data() const { return m_data; }
 
     friend bool operator==(const VOK_FileList& a, const VOK_FileList& b);
 
 private:
     static constexpr std::uint32_t Loose = LooseHandle;
     static constexpr std::uint32_t Empty = EmptyHandle;
+    using Items = std::vector<std::uint32_t>;
+    // The handles; shared is set once a copy shares them, after which they never change.
+    struct Handles
+    {
+        Items items;
+        std::atomic<bool> shared{false};
+    };
     std::uint32_t handleOf(VOK_File* record, const std::shared_ptr<VOK_FileStore>* share);
     void set(std::size_t i, const VOK_FilePtr& record);
+    // The handles to change: the list's own, made when a copy shares them.
+    Items& edit();
+    // After the handles changed.
+    void edited();
+    void shareWith(const VOK_FileList& other);
 
     std::vector<std::shared_ptr<VOK_FileStore>> m_stores; // m_stores[0]: the first store
     VOK_File* m_base = nullptr;                           // its records
-    std::vector<std::uint32_t> m_items;
+    std::shared_ptr<Handles> m_handles;
+    const std::uint32_t* m_data = nullptr; // m_handles->items, as read by operator[]
+    std::size_t m_size = 0;
     std::vector<VOK_File*> m_loose;
 };

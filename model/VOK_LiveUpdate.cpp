@@ -236,9 +236,9 @@ VOK_LiveUpdate::apply(const VOK_FileList& files, const std::vector<std::string>&
         out.files = files;
     } else {
         out.files.reserve(files.size() - pass.gone.size() + pass.added.size());
-        for (const VOK_FilePtr& f : files)
-            if (!pass.gone.count(f.get()))
-                out.files.push_back(f);
+        for (std::size_t i = 0; i < files.size(); ++i)
+            if (!pass.gone.count(files[i].get()))
+                out.files.push_back(files, i);
     }
     if (!pass.added.empty()) {
         VOK_FileList made = VOK_FileStore::list(pass.store);

@@ -237,6 +237,71 @@ private Q_SLOTS:
         QVERIFY(!weakFirst.expired()); // held shares it
         QVERIFY(weakLoose.expired());
     }
+
+    // Copies of a list share its handles until one of them changes; then the one that changes
+    // has its own, and neither the others nor handles taken before see the change, whichever
+    // way it changes (appended, written slot, resized, moved from).
+    void copiesShareHandlesUntilOneChanges_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("changeTheCopy");
+        const char* names[] = {"push_back", "push_back from a list", "slot", "resize", "reserve"};
+        for (int c = 0; c < 5; ++c) {
+            QTest::addRow("%s, the copy", names[c]) << c << true;
+            QTest::addRow("%s, the original", names[c]) << c << false;
+        }
+    }
+    void copiesShareHandlesUntilOneChanges()
+    {
+        QFETCH(int, change);
+        QFETCH(bool, changeTheCopy);
+        auto store = std::make_shared<VOK_FileStore>();
+        for (int i = 0; i < 3; ++i)
+            store->append();
+        VOK_FileList original = VOK_FileStore::list(store);
+        const std::vector<VOK_File*> before{original[0].get(), original[1].get(),
+                                            original[2].get()};
+        VOK_FileList copy = original;
+        QCOMPARE(copy.data(), original.data());
+        const std::shared_ptr<const std::vector<std::uint32_t>> taken = original.sharedHandles();
+        const std::vector<std::uint32_t> handlesBefore = *taken;
+
+        VOK_FileList& changed = changeTheCopy ? copy : original;
+        const VOK_FileList& kept = changeTheCopy ? original : copy;
+        const VOK_FilePtr other = VOK_File::create();
+        switch (change) {
+        case 0:
+            changed.push_back(other);
+            break;
+        case 1:
+            changed.push_back(kept, 0);
+            break;
+        case 2:
+            changed[1] = other;
+            break;
+        case 3:
+            changed.resize(1);
+            break;
+        default:
+            changed.reserve(100);
+        }
+        QCOMPARE(kept.size(), std::size_t(3));
+        for (std::size_t i = 0; i < 3; ++i)
+            QCOMPARE(kept[i].get(), before[i]);
+        QCOMPARE(*taken, handlesBefore);
+        QCOMPARE(kept.data(), static_cast<const void*>(taken->data()));
+        QVERIFY(changed.data() != kept.data());
+        if (change == 2)
+            QVERIFY(changed[1] == other);
+
+        // A list moved from is empty; the list moved to has its handles.
+        VOK_FileList moved = std::move(changed);
+        QVERIFY(changed.empty());
+        changed.push_back(other);
+        QCOMPARE(changed.size(), std::size_t(1));
+        QCOMPARE(kept.size(), std::size_t(3));
+        QVERIFY(moved.size() >= 1);
+    }
 };
 
 NERID_TEST_MAIN(TestFile, QCoreApplication)

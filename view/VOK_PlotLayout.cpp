@@ -32,7 +32,7 @@ template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
 bool VOK_PlotLayout::sameList(const VOK_FileList& records) const
 {
     const std::size_t n = records.size();
-    if (m_orderedItems.size() != n || m_nameOrder.size() != n ||
+    if (!m_orderedItems || m_orderedItems->size() != n || m_nameOrder.size() != n ||
         m_orderedStores.size() != records.stores().size() ||
         m_orderedLoose != records.looseRecords())
         return false;
@@ -45,11 +45,13 @@ bool VOK_PlotLayout::sameList(const VOK_FileList& records) const
             return false;
     }
     const std::vector<std::uint32_t>& handles = records.handles();
+    if (&handles == m_orderedItems.get())
+        return true; // a copy of the list: the handles it shares never change
     std::atomic<bool> same{true};
     parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
         if (!std::equal(handles.begin() + std::ptrdiff_t(from),
                         handles.begin() + std::ptrdiff_t(to),
-                        m_orderedItems.begin() + std::ptrdiff_t(from)))
+                        m_orderedItems->begin() + std::ptrdiff_t(from)))
             same.store(false, std::memory_order_relaxed);
     });
     return same.load();
@@ -71,8 +73,9 @@ bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
     };
     // Handles below LooseHandle name the same records only in lists that begin with the same
     // store.
-    if (old == 0 || n == 0 || old != m_orderedItems.size() || m_orderedStores.empty() ||
-        records.stores().empty() || !sameStore(m_orderedStores[0], records.stores()[0]))
+    if (old == 0 || n == 0 || !m_orderedItems || old != m_orderedItems->size() ||
+        m_orderedStores.empty() || records.stores().empty() ||
+        !sameStore(m_orderedStores[0], records.stores()[0]))
         return false;
     // Loose records are matched by address, which names the same record only in a store that
     // both lists hold (a store held weakly here cannot have been replaced at its address).
@@ -88,7 +91,7 @@ bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
     // The last list's index of every record of the first store, and of its loose records.
     std::vector<std::uint32_t> oldIndex(records.stores()[0]->count(), None);
     std::unordered_map<const VOK_File*, std::uint32_t> oldLoose;
-    const std::vector<std::uint32_t>& before = m_orderedItems;
+    const std::vector<std::uint32_t>& before = *m_orderedItems;
     for (std::size_t i = 0; i < old; ++i) {
         const std::uint32_t h = before[i];
         if (h < List::LooseHandle) {
@@ -146,7 +149,7 @@ void VOK_PlotLayout::sortByName(const VOK_FileList& records)
         m_nameOrder = VOK_NameOrder::merged(records, kept);
     else
         m_nameOrder = VOK_NameOrder::sorted(records);
-    m_orderedItems = records.handles();
+    m_orderedItems = records.sharedHandles();
     m_orderedLoose = records.looseRecords();
     m_orderedStores.assign(records.stores().begin(), records.stores().end());
     m_rank.resize(n);

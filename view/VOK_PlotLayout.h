@@ -88,7 +88,7 @@ private:
     bool m_dirty = true;
     // The list the name order was made for, record by record: an unchanged list is not
     // sorted again.
-    std::vector<std::uint32_t> m_orderedItems;
+    std::shared_ptr<const std::vector<std::uint32_t>> m_orderedItems;
     std::vector<VOK_File*> m_orderedLoose;
     std::vector<std::weak_ptr<VOK_FileStore>> m_orderedStores;
     std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in the list
