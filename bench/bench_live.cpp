@@ -230,5 +230,7 @@ BENCHMARK(liveUpdateSearched)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return NeridBench::run(argc, argv, makeTree);
+    const int status = NeridBench::run(argc, argv, makeTree);
+    delete treeDir; // and the 200,000 files in it
+    return status;
 }
