@@ -17,6 +17,19 @@ constexpr std::uint32_t NegativeZero = 0x80000000u;
 // Below this the pool's helpers cost more than they save.
 constexpr std::size_t ParallelFrom = 65536;
 constexpr std::size_t Ahead = 16;
+constexpr std::size_t MostChunks = 64;
+
+// Cuts [0, n) into many short chunks, each taken by whichever thread of the pool is free, so
+// that a helper the machine does not run at once holds up only its own chunk. Returns the
+// number of chunks, at most MostChunks.
+template <typename Part> std::size_t inChunks(std::size_t n, Part&& part)
+{
+    const std::size_t chunks = n < ParallelFrom ? 1 : std::min(MostChunks, n / 16384);
+    WorkerPool::shared().run(chunks, [&](std::size_t c) {
+        part(WorkerPool::chunkBegin(n, c, chunks), WorkerPool::chunkBegin(n, c + 1, chunks), c);
+    });
+    return chunks;
+}
 // Below this every distance is a whole float, so comparing a distance with the held integer is
 // comparing their truncations.
 constexpr double ExactDistances = 16777216.0;
@@ -154,33 +167,30 @@ bool VOK_AnimationEngine::fastPathHolds(const std::vector<std::uint32_t>& order,
     // Every rest height, read along the order, finite and monotonic.
     m_ascending = heights[order[0]] <= heights[order[n - 1]];
     std::atomic<bool> holds{true}, strict{true};
-    pool.parallelFor(
-        n,
-        [&](std::size_t from, std::size_t to, std::size_t) {
-            float before = 0;
-            bool rising = true;
-            for (std::size_t place = from > 0 ? from - 1 : 0; place < to; ++place) {
-                const std::uint32_t i = order[place];
-                if (i >= n) {
-                    holds.store(false, std::memory_order_relaxed);
-                    return;
-                }
-                // The reads are scattered: ask for some ahead.
-                if (place + Ahead < to && order[place + Ahead] < n)
-                    __builtin_prefetch(heights + order[place + Ahead]);
-                const float h = heights[i];
-                if (!std::isfinite(h) ||
-                    (place > 0 && place >= from && !(m_ascending ? before <= h : before >= h))) {
-                    holds.store(false, std::memory_order_relaxed);
-                    return;
-                }
-                rising = rising && (place < from || place == 0 || before != h);
-                before = h;
+    inChunks(n, [&](std::size_t from, std::size_t to, std::size_t) {
+        float before = 0;
+        bool rising = true;
+        for (std::size_t place = from > 0 ? from - 1 : 0; place < to; ++place) {
+            const std::uint32_t i = order[place];
+            if (i >= n) {
+                holds.store(false, std::memory_order_relaxed);
+                return;
             }
-            if (!rising)
-                strict.store(false, std::memory_order_relaxed);
-        },
-        ParallelFrom);
+            // The reads are scattered: ask for some ahead.
+            if (place + Ahead < to && order[place + Ahead] < n)
+                __builtin_prefetch(heights + order[place + Ahead]);
+            const float h = heights[i];
+            if (!std::isfinite(h) ||
+                (place > 0 && place >= from && !(m_ascending ? before <= h : before >= h))) {
+                holds.store(false, std::memory_order_relaxed);
+                return;
+            }
+            rising = rising && (place < from || place == 0 || before != h);
+            before = h;
+        }
+        if (!rising)
+            strict.store(false, std::memory_order_relaxed);
+    });
     if (!holds.load())
         return false;
     // Heights that never repeat along the order cannot belong to a record listed twice.
@@ -212,7 +222,6 @@ Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
                                     const std::vector<std::uint32_t>& order, const Frame& f)
 {
     const std::size_t n = files.size();
-    WorkerPool& pool = WorkerPool::shared();
 
     // One pass in list order, so the records are read in memory order, in chunks on the pool:
     // the nearest search (the first record with the smallest held distance) and every state
@@ -222,35 +231,32 @@ Result VOK_AnimationEngine::rebuild(const VOK_FileList& files,
         int best = 0, held = 0;
         std::vector<std::uint32_t> active, frozen;
     };
-    std::vector<Part> parts(pool.threads());
+    std::vector<Part> parts(MostChunks);
     // Written once each in the pass, so neither is filled before.
     m_state.resize(n);
     const auto heights = std::make_unique_for_overwrite<float[]>(n);
-    const std::size_t chunks = pool.parallelFor(
-        n,
-        [&](std::size_t from, std::size_t to, std::size_t c) {
-            Part& part = parts[c];
-            for (std::size_t i = from; i < to; ++i) {
-                VOK_File& r = *files[i];
-                if (f.searchNearest) {
-                    const int h = heldDistance(distance(r, f.py));
-                    if (i == from || h < part.held) {
-                        part.held = h;
-                        part.best = int(i);
-                    }
-                    if (r.nearest())
-                        r.setNearest(0);
+    const std::size_t chunks = inChunks(n, [&](std::size_t from, std::size_t to, std::size_t c) {
+        Part& part = parts[c];
+        for (std::size_t i = from; i < to; ++i) {
+            VOK_File& r = *files[i];
+            if (f.searchNearest) {
+                const int h = heldDistance(distance(r, f.py));
+                if (i == from || h < part.held) {
+                    part.held = h;
+                    part.best = int(i);
                 }
-                const State s = stateOf(r);
-                m_state[i] = s;
-                heights[i] = r.orig_y();
-                if (s == Active)
-                    part.active.push_back(std::uint32_t(i));
-                else if (s == Frozen)
-                    part.frozen.push_back(std::uint32_t(i));
+                if (r.nearest())
+                    r.setNearest(0);
             }
-        },
-        ParallelFrom);
+            const State s = stateOf(r);
+            m_state[i] = s;
+            heights[i] = r.orig_y();
+            if (s == Active)
+                part.active.push_back(std::uint32_t(i));
+            else if (s == Frozen)
+                part.frozen.push_back(std::uint32_t(i));
+        }
+    });
 
     Result out;
     m_active.clear();
