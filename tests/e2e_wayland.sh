@@ -10,21 +10,7 @@ set -euo pipefail
 
 nerid=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/support/e2e_common.bash"
-for tool in weston weston-screenshooter convert; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/test installs it)"
-        exit 77
-    fi
-done
-plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-if [ ! -e "$plugins/platforms/libqwayland-generic.so" ]; then
-    echo "SKIP: Qt's Wayland plugin is not installed (qt6-wayland; scripts/test installs it)"
-    exit 77
-fi
-
-# Under LeakSanitizer: Qt's Wayland plugin and the libraries it loads keep allocations to process
-# exit (libwayland-client's proxies, an unloaded module's buffer); none are ours to free.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+e2e_need_wayland weston weston-screenshooter convert
 
 tmp=$(mktemp -d)
 weston_pid= nerid_pid=

@@ -9,17 +9,7 @@ set -euo pipefail
 
 nerid=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/support/e2e_common.bash"
-for tool in weston weston-screenshooter xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIP: $tool is not installed (scripts/test installs it)"
-        exit 77
-    fi
-done
-plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
-if [ ! -e "$plugins/platforms/libqwayland-generic.so" ]; then
-    echo "SKIP: Qt's Wayland plugin is not installed (qt6-wayland; scripts/test installs it)"
-    exit 77
-fi
+e2e_need_wayland weston weston-screenshooter xvfb-run xdotool
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

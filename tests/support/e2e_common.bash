@@ -18,6 +18,26 @@ e2e_need_tools() {
     done
 }
 
+# e2e_need_wayland TOOL...: without one of the tools or Qt's Wayland plugin the script ends with
+# status 77 (skipped). Leak reports are turned off: under LeakSanitizer, Qt's Wayland plugin and
+# the libraries it loads keep allocations to process exit (libwayland-client's proxies, an
+# unloaded module's buffer), none of them ours to free.
+e2e_need_wayland() {
+    local tool plugins
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "SKIP: $tool is not installed (scripts/test installs it)"
+            exit 77
+        fi
+    done
+    plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
+    if [ ! -e "$plugins/platforms/libqwayland-generic.so" ]; then
+        echo "SKIP: Qt's Wayland plugin is not installed (qt6-wayland; scripts/test installs it)"
+        exit 77
+    fi
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
 # e2e_xdg_open_standin DIR: an xdg-open in DIR that appends one line a call to
 # $NERID_XDG_OPEN_LOG: the number of arguments, then the arguments.
 e2e_xdg_open_standin() {
