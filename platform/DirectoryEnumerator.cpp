@@ -12,6 +12,7 @@
 #include <linux/futex.h>
 #include <mutex>
 #include <sched.h>
+#include <span>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -25,7 +26,7 @@ namespace {
 constexpr int MaxOpen = 48;
 constexpr std::size_t BufferSize = 64 * 1024;
 // Entries that helpers may hold read ahead of the walk (about 90 bytes each plus the name).
-constexpr std::int64_t MaxAhead = 65536;
+constexpr std::int64_t MaxAhead = 131072;
 // A folder with at least this many names has its statx calls shared out, in slices of this
 // many (a slice is a few hundred microseconds of work).
 constexpr std::size_t SliceMin = 1024;
@@ -174,18 +175,25 @@ struct DirectoryEnumerator::Pool
     // Idle helpers sleep on epoch; anything that may give them work moves it.
     std::atomic<std::uint32_t> epoch{0};
     std::atomic<int> sleepers{0};
-    std::atomic<int> roomSleepers{0}; // of them, those that have work but no room
+    std::atomic<int> roomSleepers{0};    // of them, those that have work but no room
+    std::atomic<Task*> awaited{nullptr}; // the task the walk waits for while a helper reads it
+    std::atomic<int> busy{0};            // helpers reading a folder
     std::atomic<bool> stop{false};
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+    // No helper is idle: the walk, waiting, had better read something itself.
+    bool allBusy() const { return busy.load(std::memory_order_relaxed) >= threadCount() - 1; }
     int threadCount() const { return int(queues.size()); }
 
     Task& make(int self) { return queues[std::size_t(self)]->storage.emplace_back(); }
     void wake(int count);
-    void push(int self, const std::vector<Task*>& tasks);
+    void push(int self, std::span<Task* const> tasks, bool forward = false);
     Task* take(int self);
     void run(int self, std::vector<char>& buffer);
-    bool helpSlices();
+    // Reads slices of the large folders being shared out, at most limit of them.
+    bool helpSlices(int limit = INT_MAX);
+    // Claims and reads one task from the queues; false when there is none to read now.
+    bool readOne(int self, std::vector<char>& buffer);
 
     // Reads a claimed task's folder, relative to its parent's descriptor.
     void read(Task& task, int self, std::vector<char>& buffer);
@@ -311,16 +319,17 @@ void DirectoryEnumerator::Pool::wake(int count)
     }
 }
 
-void DirectoryEnumerator::Pool::push(int self, const std::vector<Task*>& tasks)
+void DirectoryEnumerator::Pool::push(int self, std::span<Task* const> tasks, bool forward)
 {
     if (tasks.empty())
         return;
     Queue& q = *queues[std::size_t(self)];
     {
         std::lock_guard lock(q.mutex);
-        // The walk needs the first folder first: the owner pops from the back, so its own
-        // tasks go in reversed; the walk's queue is only stolen from, at the front.
-        if (self == 0)
+        // A helper takes its own back first, so its tasks go in reversed and it reads depth
+        // first like the walk; the walk's queue is only taken from the front, where the
+        // folders it reaches last are.
+        if (self == 0 || forward)
             q.tasks.insert(q.tasks.end(), tasks.begin(), tasks.end());
         else
             q.tasks.insert(q.tasks.end(), tasks.rbegin(), tasks.rend());
@@ -341,7 +350,7 @@ DirectoryEnumerator::Task* DirectoryEnumerator::Pool::take(int self)
         if (q.tasks.empty())
             continue;
         Task* t;
-        if (victim == self) {
+        if (victim == self && self != 0) {
             t = q.tasks.back();
             q.tasks.pop_back();
         } else {
@@ -354,16 +363,16 @@ DirectoryEnumerator::Task* DirectoryEnumerator::Pool::take(int self)
     return nullptr;
 }
 
-bool DirectoryEnumerator::Pool::helpSlices()
+bool DirectoryEnumerator::Pool::helpSlices(int limit)
 {
     if (slicingCount.load(std::memory_order_acquire) == 0)
         return false;
-    bool helped = false;
+    int helped = 0;
     for (std::atomic<Task*>& slot : slicing) {
         Task* t = slot.load(std::memory_order_acquire);
         if (!t)
             continue;
-        for (;;) {
+        while (helped < limit) {
             const std::size_t begin = t->sliceNext.fetch_add(SliceSize, std::memory_order_acq_rel);
             if (begin >= t->sliceEnd)
                 break;
@@ -372,29 +381,36 @@ bool DirectoryEnumerator::Pool::helpSlices()
             t->sliceDone.fetch_add(std::uint32_t(end - begin), std::memory_order_seq_cst);
             if (t->sliceWaiter.load(std::memory_order_seq_cst))
                 futexWake(t->sliceDone, 1);
-            helped = true;
+            ++helped;
         }
     }
-    return helped;
+    return helped > 0;
+}
+
+bool DirectoryEnumerator::Pool::readOne(int self, std::vector<char>& buffer)
+{
+    if (cancelled() || ahead.load(std::memory_order_seq_cst) >= MaxAhead)
+        return false;
+    Task* t = take(self);
+    if (!t)
+        return false;
+    std::uint32_t expected = 0;
+    if (t->state.compare_exchange_strong(expected, Task::Claimed, std::memory_order_acq_rel)) {
+        if (self != 0)
+            busy.fetch_add(1, std::memory_order_relaxed);
+        read(*t, self, buffer);
+        finish(*t, self);
+        if (self != 0)
+            busy.fetch_sub(1, std::memory_order_relaxed);
+    }
+    return true;
 }
 
 void DirectoryEnumerator::Pool::run(int self, std::vector<char>& buffer)
 {
     while (!stop.load(std::memory_order_acquire)) {
-        if (helpSlices())
+        if (helpSlices() || readOne(self, buffer))
             continue;
-        const bool room = ahead.load(std::memory_order_seq_cst) < MaxAhead;
-        if (room && !cancelled()) {
-            if (Task* t = take(self)) {
-                std::uint32_t expected = 0;
-                if (t->state.compare_exchange_strong(expected, Task::Claimed,
-                                                     std::memory_order_acq_rel)) {
-                    read(*t, self, buffer);
-                    finish(*t, self);
-                }
-                continue;
-            }
-        }
         // Nothing to do: look again for a moment, then sleep until something may have come.
         bool found = false;
         for (int i = 0; i < 200 && !found; ++i) {
@@ -546,7 +562,14 @@ void DirectoryEnumerator::Pool::finish(Task& t, int self)
     }
     // Before Done: from then on the walk may free the list. Children the walk then gives up are
     // dropped by whoever reads them, as any abandoned task.
-    push(self, t.children);
+    if (awaited.load(std::memory_order_acquire) == &t && !t.children.empty() && allBusy()) {
+        // The walk waits for this folder and no helper is free: the first folder in it is left
+        // to the walk and the helper goes on with the last, else the walk would follow it
+        // folder by folder. With helpers to spare, the walk is better off only taking.
+        push(self, {t.children.begin() + 1, t.children.end()}, true);
+    } else {
+        push(self, {t.children.begin(), t.children.end()});
+    }
     const std::uint32_t old = t.state.fetch_or(Task::Done, std::memory_order_acq_rel);
     if (old & Task::Waiter)
         futexWake(t.state, INT_MAX);
@@ -785,10 +808,15 @@ void DirectoryEnumerator::descend()
             child->state.fetch_or(Task::Done, std::memory_order_relaxed);
             pool.push(0, child->children);
         } else {
-            // A folder is typically read in some tens of microseconds: look again for about
-            // that long before sleeping.
+            // A helper reads it. When every helper is busy, read what is needed later
+            // meanwhile (one slice or folder at a time, so as to be back soon); then look again
+            // for some tens of microseconds, the time a folder typically takes, before sleeping.
+            pool.awaited.store(child, std::memory_order_release);
             for (int spin = 0; spin < 1000 && !(s & Task::Done); ++spin) {
-                cpuRelax();
+                if (pool.allBusy() && (pool.helpSlices(1) || pool.readOne(0, pool.buffer)))
+                    spin = 0;
+                else
+                    cpuRelax();
                 s = child->state.load(std::memory_order_acquire);
             }
             while (!(s & Task::Done)) {
@@ -800,6 +828,7 @@ void DirectoryEnumerator::descend()
                 futexWait(child->state, s);
                 s = child->state.load(std::memory_order_acquire);
             }
+            pool.awaited.store(nullptr, std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
             pool.uncount(*child);
         }

@@ -30,8 +30,9 @@ struct DirectoryProgress
 // opened relative to its parent's descriptor; they share the work through per-thread queues
 // with stealing, and the attributes of a large folder are read in slices that every thread
 // claims through an atomic index. The caller still sees exactly the order and the entries of a
-// walk on its own: it takes each folder's listing when it enters it, waiting only when a helper
-// is in the middle of that very folder, and reading it itself when no helper has started it.
+// walk on its own: it takes each folder's listing when it enters it, reading it itself when no
+// helper has started it; when a helper is in the middle of that very folder, it waits, reading
+// other folders meanwhile if every helper is busy.
 //
 // Paths are bytes as the file system has them (no encoding assumed). One enumerator per walk,
 // used from one thread.
