@@ -131,6 +131,7 @@ struct DirectoryEnumerator::Task
     int openError = 0;    // errno of the failed open
     bool stale = false;   // could not be opened for want of descriptors: the walk reads it
     bool counted = false; // its entries count towards the read-ahead limit
+    bool own = false;     // made by the walk for a folder it read itself
     int fd = -1;          // kept open for the children's openat
     int childFolders = 0; // children made
     // Children that still need fd and the listing's names; with the walk's own share, the
@@ -186,6 +187,11 @@ struct DirectoryEnumerator::Pool
     int threadCount() const { return int(queues.size()); }
 
     Task& make(int self) { return queues[std::size_t(self)]->storage.emplace_back(); }
+    // The walk's own tasks that nobody else ever saw, kept with their listings' memory for
+    // the next folder the walk reads itself.
+    std::vector<Task*> spare;
+    Task& makeOwn();
+    void recycle(Task& task);
     void wake(int count);
     void push(int self, std::span<Task* const> tasks, bool forward = false);
     Task* take(int self);
@@ -260,9 +266,9 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
     out.entries.clear();
     std::size_t count = 0;
     for (int buffers = 1;; ++buffers) {
-        // Some tens of thousands of names between two looks: a huge folder must not hold up a
-        // cancel for long.
-        if (cancel && buffers % 16 == 0 && cancel->load(std::memory_order_relaxed)) {
+        // Some thousand names between two looks, a few milliseconds: a huge folder must not
+        // hold up a cancel.
+        if (cancel && buffers % 4 == 0 && cancel->load(std::memory_order_relaxed)) {
             out.readError = ECANCELED;
             break;
         }
@@ -275,21 +281,30 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
             out.readError = errno;
             break;
         }
+        // The names are fewer bytes than their records: one growth at most per buffer.
+        if (out.names.size() + std::size_t(n) > out.names.capacity())
+            out.names.reserve(
+                std::max(out.names.capacity() * 2, out.names.size() + std::size_t(n)));
         const std::size_t before = count;
         for (ssize_t off = 0; off < n;) {
             const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
             off += d->d_reclen;
             if (!isDotOrDotDot(d->d_name)) {
-                const std::size_t at = out.names.size();
                 out.names.insert(out.names.end(), d->d_name,
                                  d->d_name + std::strlen(d->d_name) + 1);
-                out.entries.emplace_back().name = std::uint32_t(at);
                 ++count;
             }
         }
         // One update per buffer: some hundreds to thousands of names.
         if (progress)
             progress->listed.fetch_add(std::int64_t(count - before), std::memory_order_relaxed);
+    }
+    // The entries once their number is known, instead of growing them name by name.
+    out.entries.resize(count);
+    std::size_t at = 0;
+    for (auto& e : out.entries) {
+        e.name = std::uint32_t(at);
+        at += std::strlen(out.names.data() + at) + 1;
     }
 }
 
@@ -408,7 +423,9 @@ bool DirectoryEnumerator::Pool::readOne(int self, std::vector<char>& buffer)
 
 void DirectoryEnumerator::Pool::run(int self, std::vector<char>& buffer)
 {
-    while (!stop.load(std::memory_order_acquire)) {
+    // A cancel ends the helpers at once: what they leave is read by the walk, which stops
+    // soon too, and the enumerator's end then has no thread left to wait for.
+    while (!stop.load(std::memory_order_acquire) && !cancelled()) {
         if (helpSlices() || readOne(self, buffer))
             continue;
         // Nothing to do: look again for a moment, then sleep until something may have come.
@@ -622,6 +639,38 @@ void DirectoryEnumerator::Pool::release(Task& t)
     }
 }
 
+DirectoryEnumerator::Task& DirectoryEnumerator::Pool::makeOwn()
+{
+    if (spare.empty()) {
+        Task& t = make(0);
+        t.own = true;
+        return t;
+    }
+    Task& t = *spare.back();
+    spare.pop_back();
+    t.listing.names.clear();
+    t.listing.entries.clear();
+    t.listing.readError = 0;
+    t.openError = 0;
+    t.stale = false;
+    t.refs.store(1, std::memory_order_relaxed);
+    return t;
+}
+
+void DirectoryEnumerator::Pool::recycle(Task& t)
+{
+    // Without children and never shared out in slices, no other thread holds it. A huge
+    // listing's memory is given back instead.
+    constexpr std::size_t KeptEntries = 65536;
+    if (t.own && t.childFolders == 0 && t.sliceEnd == 0 &&
+        t.refs.load(std::memory_order_relaxed) == 1 &&
+        t.listing.entries.capacity() <= KeptEntries) {
+        spare.push_back(&t);
+    } else {
+        release(t);
+    }
+}
+
 void DirectoryEnumerator::Pool::uncount(Task& t)
 {
     if (!t.counted)
@@ -748,7 +797,7 @@ void DirectoryEnumerator::popFrame()
 {
     Frame& f = m_frames[m_depth - 1];
     closeFrame(f);
-    m_pool->release(*f.task);
+    m_pool->recycle(*f.task);
     f.task = nullptr;
     --m_depth;
 }
@@ -859,7 +908,7 @@ void DirectoryEnumerator::descend()
             return;
         }
         ++m_open;
-        task = child ? child : &pool.make(0);
+        task = child ? child : &pool.makeOwn();
         if (!child) {
             task->parent = m_frames[parent].task;
             task->dev = e.dev;
