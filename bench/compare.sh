@@ -7,13 +7,15 @@
 #   NERID_BINARY  default: build/release/nerid, built here when missing
 #   TREES_DIR     default: /tmp/nerid-bench, trees made there when missing
 # Environment: PIN=0,1 runs every command pinned to those processors (taskset -c); RUNS runs per
-# command and round (default 5); TREES="deep usr flat" the trees to time; BASELINE=another nerid
-# binary timed beside (an earlier build, for before and after).
+# command and round (default 5); ROUNDS rounds, every other one in the reverse order (default 2);
+# TREES="deep usr flat" the trees to time; BASELINE=another nerid binary timed beside (an earlier
+# build, for before and after).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 nerid=${1:-}
 trees=${2:-/tmp/nerid-bench}
 runs=${RUNS:-5}
+rounds=${ROUNDS:-2}
 
 # Tools of the comparison, installed when missing (Debian package names).
 missing=()
@@ -53,10 +55,11 @@ if [ -n "${PIN:-}" ]; then
     pin=(taskset -c "$PIN")
 fi
 cores=$("${pin[@]}" nproc)
-echo "$(nproc) processors, $cores used; load $(cut -d' ' -f1-3 /proc/loadavg); runs $runs per round"
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+echo "$(nproc) processors, $cores used${PIN:+ (taskset -c $PIN)}; load $(load); runs $runs per round, $rounds rounds"
 
-# Median seconds of each command over two rounds, the second in the reverse order, since the
-# machine's load drifts. Arguments: a tag, then pairs of name and command.
+# Mean over the rounds of each command's median seconds, every other round in the reverse order,
+# since the machine's load drifts. Arguments: a tag, then pairs of name and command.
 declare -A median
 measure() {
     local tag=$1
@@ -68,10 +71,10 @@ measure() {
         shift 2
     done
     local n=${#names[@]} csvs=() round i k
-    for round in 0 1; do
+    for ((round = 0; round < rounds; round++)); do
         local args=()
         for ((i = 0; i < n; i++)); do
-            k=$((round == 0 ? i : n - 1 - i))
+            k=$((round % 2 == 0 ? i : n - 1 - i))
             args+=(-n "${names[$k]}" "${pin[*]} ${commands[$k]}")
         done
         csvs+=("$work/$tag.$round.csv")
@@ -87,6 +90,7 @@ export_args="--export /dev/null --subfolders --folders --invisibles"
 for tree in ${TREES:-deep usr flat}; do
     dir=${path[$tree]}
     entries=$(find "$dir" -mindepth 1 2>/dev/null | wc -l)
+    before=$(load)
     set -- nerid "$nerid $export_args $dir" \
         nerid-1 "env NERID_SCAN_THREADS=1 $nerid $export_args $dir" \
         floor "$floor $dir" \
@@ -96,6 +100,7 @@ for tree in ${TREES:-deep usr flat}; do
         gdu "gdu -n -p $dir"
     [ -n "${BASELINE:-}" ] && set -- "$@" before "$BASELINE $export_args $dir"
     measure "$tree" "$@"
+    echo "$tree: load $before before, $(load) after"
     awk -v t="$tree" -v e="$entries" -v n="${median[$tree.nerid]}" -v n1="${median[$tree.nerid-1]}" \
         -v fl="${median[$tree.floor]}" -v f="${median[$tree.find]}" -v nc="${median[$tree.ncdu]}" \
         -v du="${median[$tree.du]}" -v g="${median[$tree.gdu]}" -v b="${median[$tree.before]:-0}" 'BEGIN {
@@ -117,6 +122,7 @@ done
 [ "${counts[-1]}" -ne "$cores" ] && [ "$cores" -lt 16 ] && counts+=("$cores")
 header="threads"
 declare -A row
+before=$(load)
 for tree in ${TREES:-deep usr flat}; do
     dir=${path[$tree]}
     header+=" | $tree ms"
@@ -129,6 +135,7 @@ for tree in ${TREES:-deep usr flat}; do
         row[$t]+=" | $(awk -v s="${median[scale-$tree.t$t]}" 'BEGIN { printf "%.0f", s * 1000 }')"
     done
 done
+echo "thread scaling, median ms (load $before before, $(load) after)"
 echo "$header"
 for t in "${counts[@]}"; do
     echo "$t${row[$t]}"

@@ -318,8 +318,11 @@ template <typename Listing> void compact(Listing& l)
             l.readError = ECANCELED;
             break;
         }
-        if (l.entries[i].status == Entry::Kept)
-            l.entries[kept++] = l.entries[i];
+        if (l.entries[i].status == Entry::Kept) {
+            if (kept != i)
+                l.entries[kept] = l.entries[i];
+            ++kept;
+        }
     }
     l.entries.resize(kept);
 }
