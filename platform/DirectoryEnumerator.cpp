@@ -860,12 +860,13 @@ void DirectoryEnumerator::descend()
             child->state.fetch_or(Task::Done, std::memory_order_relaxed);
             pool.push(0, child->children);
         } else {
-            // A helper reads it. When every helper is busy, read what is needed later
-            // meanwhile (one slice or folder at a time, so as to be back soon); then look again
-            // for some tens of microseconds, the time a folder typically takes, before sleeping.
+            // A helper reads it. Meanwhile help with the slices of large folders being read
+            // (perhaps this one), and when every helper is busy read a folder needed later, one
+            // at a time so as to be back soon; then look again for some tens of microseconds,
+            // the time a folder typically takes, before sleeping.
             pool.awaited.store(child, std::memory_order_release);
             for (int spin = 0; spin < 1000 && !(s & Task::Done); ++spin) {
-                if (pool.allBusy() && (pool.helpSlices(1) || pool.readOne(0, pool.buffer)))
+                if (pool.helpSlices(1) || (pool.allBusy() && pool.readOne(0, pool.buffer)))
                     spin = 0;
                 else
                     cpuRelax();
