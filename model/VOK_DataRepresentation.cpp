@@ -189,6 +189,7 @@ VOK_ScanResult VOK_DataRepresentation::scanPath(const QByteArray& dir,
 void VOK_DataRepresentation::adopt(VOK_ScanResult&& result)
 {
     m_names.reset();
+    m_previousNames.reset();
     ++m_generation;
     m_last = std::move(result);
     m_lastRead = m_last.endTime;
@@ -196,6 +197,9 @@ void VOK_DataRepresentation::adopt(VOK_ScanResult&& result)
 
 void VOK_DataRepresentation::replaceFiles(VOK_FileList files)
 {
+    // The new list keeps most records: the next index takes their folded names from this one.
+    if (m_names)
+        m_previousNames = std::move(m_names);
     m_names.reset();
     ++m_generation;
     m_last.files = std::move(files);
@@ -244,23 +248,26 @@ VOK_FileList VOK_DataRepresentation::finishFilter(VOK_FileList list, bool select
 std::shared_ptr<const VOK_NameIndex> VOK_DataRepresentation::nameIndex() const
 {
     if (!m_names) {
-        auto index = std::make_shared<VOK_NameIndex>(m_last.files);
+        auto index = std::make_shared<VOK_NameIndex>(m_last.files, m_previousNames);
         index->fold();
         m_names = std::move(index);
+        m_previousNames.reset();
     }
     return m_names;
 }
 
 std::shared_ptr<VOK_NameIndex> VOK_DataRepresentation::unfoldedNameIndex() const
 {
-    return std::make_shared<VOK_NameIndex>(m_last.files);
+    return std::make_shared<VOK_NameIndex>(m_last.files, m_previousNames);
 }
 
 void VOK_DataRepresentation::keepNameIndex(std::shared_ptr<const VOK_NameIndex> index,
                                            quint64 generation) const
 {
-    if (generation == m_generation && !m_names && index && index->isFolded())
+    if (generation == m_generation && !m_names && index && index->isFolded()) {
         m_names = std::move(index);
+        m_previousNames.reset();
+    }
 }
 
 bool VOK_DataRepresentation::hasNameIndex() const

@@ -129,5 +129,7 @@ private:
     double m_lastRead = 0.0;
     Clock m_clock;
     mutable std::shared_ptr<const VOK_NameIndex> m_names; // of m_last.files, made on first use
+    // The index of a list that a live update replaced, until the next index takes from it.
+    mutable std::shared_ptr<const VOK_NameIndex> m_previousNames;
     quint64 m_generation = 0;
 };

@@ -24,11 +24,48 @@ VOK_NameIndex::VOK_NameIndex(const VOK_FileList& list)
     }
 }
 
+VOK_NameIndex::VOK_NameIndex(const VOK_FileList& list,
+                             std::shared_ptr<const VOK_NameIndex> previous)
+    : VOK_NameIndex(list)
+{
+    if (previous && previous->isFolded())
+        m_previous = std::move(previous);
+}
+
+std::size_t VOK_NameIndex::takeFromPrevious()
+{
+    const std::vector<Name>& old = m_previous->m_names;
+    std::size_t p = 0;
+    for (std::size_t i = 0; i < m_names.size(); ++i) {
+        Name& n = m_names[i];
+        if (n.key == Absent)
+            continue;
+        // The same record has the same name bytes: a listed store's bytes stay where they are
+        // (only the thread that fills it appends), and the previous index keeps its stores.
+        // Records that left are passed over.
+        while (p < old.size() && old[p].data != n.data)
+            ++p;
+        if (p == old.size() || old[p].length != n.length)
+            return i;
+        const Name& o = old[p++];
+        if (o.key == Ascii)
+            continue;
+        const std::uint32_t begin = o.key == 0 ? 0 : m_previous->m_keyEnds[o.key - 1];
+        m_keys.append(m_previous->m_keys.constData() + begin,
+                      qsizetype(m_previous->m_keyEnds[o.key] - begin));
+        n.key = std::uint32_t(m_keyEnds.size());
+        m_keyEnds.push_back(std::uint32_t(m_keys.size()));
+    }
+    return m_names.size();
+}
+
 void VOK_NameIndex::fold()
 {
     if (m_folded)
         return;
     m_folded = true;
+    const std::size_t start = m_previous ? takeFromPrevious() : 0;
+    m_previous.reset();
     // A name that is not ASCII takes about a microsecond to fold, so the names fold in parallel,
     // in runs of a block each: a fold on a worker holds the pool from the main thread's layouts
     // for milliseconds at a time.
@@ -40,7 +77,7 @@ void VOK_NameIndex::fold()
     constexpr std::size_t Block = std::size_t(1) << 16;
     WorkerPool& pool = WorkerPool::shared();
     std::vector<Part> parts(pool.threads());
-    for (std::size_t begin = 0; begin < m_names.size(); begin += Block) {
+    for (std::size_t begin = start; begin < m_names.size(); begin += Block) {
         const std::size_t length = std::min(Block, m_names.size() - begin);
         const std::size_t chunks = pool.parallelFor(
             length,

@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class VOK_NameFilter;
@@ -18,6 +19,10 @@ class VOK_NameIndex
 {
 public:
     explicit VOK_NameIndex(const VOK_FileList& list);
+    // previous: a folded index of an earlier list whose records this one keeps in their order,
+    // followed by records of its own (a live update's list): fold() takes the folded names of
+    // the kept records from it instead of folding them again.
+    VOK_NameIndex(const VOK_FileList& list, std::shared_ptr<const VOK_NameIndex> previous);
 
     // Folds the names that are not ASCII, once, over the shared WorkerPool in short runs; any
     // thread, before the index is shared.
@@ -33,6 +38,9 @@ public:
     std::vector<std::uint32_t> matchInParallel(const VOK_NameFilter& filter) const;
 
 private:
+    // Takes the folded names from m_previous up to the first record it lacks; returns that
+    // position, from which fold() folds.
+    std::size_t takeFromPrevious();
     void matchRange(const VOK_NameFilter& filter, std::size_t from, std::size_t to,
                     std::vector<std::uint32_t>& kept) const;
     static constexpr std::uint32_t Ascii = ~0u;
@@ -48,4 +56,5 @@ private:
     std::vector<std::uint32_t> m_keyEnds; // where each ends in m_keys
     std::vector<VOK_FilePtr> m_holders;   // one record of each store the views point into
     bool m_folded = false;
+    std::shared_ptr<const VOK_NameIndex> m_previous; // until fold()
 };

@@ -1,4 +1,6 @@
 #include "model/VOK_DataRepresentation.h"
+#include "model/VOK_NameFilter.h"
+#include "model/VOK_NameIndex.h"
 #include "platform/Log.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,16 +12,23 @@
 
 namespace {
 
-// A scanner whose last scan found the given names (as bytes), each in folder "/base dir/".
+// Records of a store of their own with the given names (as bytes), each in folder "/base dir/".
+std::shared_ptr<VOK_FileStore> storeOf(const QList<QByteArray>& names)
+{
+    auto store = std::make_shared<VOK_FileStore>();
+    for (const QByteArray& n : names) {
+        const QByteArray path = "/base dir/" + n;
+        store->append().assignPath(path.constData(), std::size_t(path.size()), 10);
+    }
+    return store;
+}
+
+// A scanner whose last scan found the given names.
 void fillBytes(VOK_DataRepresentation& rep, const QList<QByteArray>& names)
 {
     VOK_ScanResult r;
     r.dir = QStringLiteral("/base dir");
-    r.store = std::make_shared<VOK_FileStore>();
-    for (const QByteArray& n : names) {
-        const QByteArray path = "/base dir/" + n;
-        r.store->append().assignPath(path.constData(), std::size_t(path.size()), 10);
-    }
+    r.store = storeOf(names);
     r.files = VOK_FileStore::list(r.store);
     rep.adopt(std::move(r));
 }
@@ -209,6 +218,61 @@ private Q_SLOTS:
                          plainFilter(all, text));
             }
         }
+    }
+
+    // A live update's list keeps records of the last list in their order, less some, and has
+    // new records (of a store of their own) after them: its name index takes the kept names'
+    // folded forms from the last index. The filter finds what the plain one does, on the
+    // document's path and on a worker's (an unfolded index folded there), also for a list in
+    // another order and after two updates without a filter between.
+    void replacedList()
+    {
+        VOK_DataRepresentation rep;
+        fill(rep, {"\u00dcberweisung", "caf\u00e9", "alpha", "\u00c9T\u00c9", "stra\u00dfe",
+                   "na\u00efve", "zeta", "\u00c5ngstr\u00f6m"});
+        rep.fileArrayByNameFilter(QStringLiteral("a")); // the index the next one takes from
+        const QStringList texts{"\u00e9",   "CAF\u00c9",   "\u00df",         "a",
+                                "\u00e5NG", "\u00fcber e", "T\u00c9 \u00e9t"};
+        const auto check = [&](bool onWorker) {
+            const VOK_FileList& all = rep.lastResult().files;
+            std::shared_ptr<VOK_NameIndex> index;
+            if (onWorker) {
+                index = rep.unfoldedNameIndex();
+                index->fold();
+                rep.keepNameIndex(index, rep.generation());
+            }
+            for (const QString& text : texts) {
+                const QStringList found = onWorker ? names(VOK_DataRepresentation::pick(
+                                                         all, index->match(VOK_NameFilter(text))))
+                                                   : names(rep.fileArrayByNameFilter(text));
+                QCOMPARE(found, plainFilter(all, text));
+            }
+        };
+        // Kept: every record but the ones named; then the new names.
+        const auto update = [&](const QStringList& gone, const QStringList& added, bool reverse) {
+            const VOK_FileList& all = rep.lastResult().files;
+            VOK_FileList next;
+            for (std::size_t k = 0; k < all.size(); ++k)
+                if (const std::size_t i = reverse ? all.size() - 1 - k : k;
+                    !gone.contains(all[i]->name()))
+                    next.push_back(all, i);
+            QList<QByteArray> bytes;
+            for (const QString& name : added)
+                bytes << name.toUtf8();
+            const VOK_FileList made = VOK_FileStore::list(storeOf(bytes));
+            for (std::size_t i = 0; i < made.size(); ++i)
+                next.push_back(made, i);
+            rep.replaceFiles(std::move(next));
+        };
+        update({"caf\u00e9", "zeta"}, {"Caf\u00e9 noir", "\u00e9t\u00e9 2", "plain"}, false);
+        check(true);
+        update({"\u00c9T\u00c9"}, {"\u00dcBER"}, false);
+        check(false);
+        update({"alpha"}, {"STRASSE \u00e9"}, true);
+        check(false);
+        update({"plain"}, {}, false);
+        update({"na\u00efve"}, {"na\u00efvet\u00e9"}, false);
+        check(false);
     }
 
     void emptyTextAndSelection()
