@@ -675,16 +675,19 @@ private Q_SLOTS:
         }
         if (change == "deselect one")
             QCOMPARE(p.view->staticLayerDraws(), before + 1);
-        // All of the view exposed with a stale layer: the whole pass, and the layer is left.
-        {
-            const int draws = p.view->staticLayerDraws();
+        // All of the view exposed with a stale layer: the whole pass, and the layer is left;
+        // exposed whole again in the same state, the layer is drawn and serves.
+        const auto wholeExposure = [&] {
             QImage i = image(paintRatio);
             QPainter painter(&i);
             p.view->paintRegion(painter, p.view->rect());
-            painter.end();
-            QCOMPARE(i, whole(paintRatio));
-            QCOMPARE(p.view->staticLayerDraws(), draws);
-        }
+            return i;
+        };
+        const int draws = p.view->staticLayerDraws();
+        QCOMPARE(wholeExposure(), whole(paintRatio));
+        QCOMPARE(p.view->staticLayerDraws(), draws);
+        QCOMPARE(wholeExposure(), whole(paintRatio));
+        QCOMPARE(p.view->staticLayerDraws(), draws + (redrawn ? 1 : 0));
         const QImage got = cached(paintRatio);
         QCOMPARE(got, whole(paintRatio));
         QCOMPARE(p.view->staticLayerDraws() > before + (change == "deselect one"), redrawn);

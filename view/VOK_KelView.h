@@ -405,6 +405,7 @@ private:
     std::unique_ptr<VOK_StaticLayer> m_staticLayer;
     QImage m_scratch; // where paintRegion draws the live rows
     int m_staticLayerDraws = 0;
+    quint64 m_lastPassKey = 0; // what the last pass through paintRegion was drawn from
 
     // --- Animation, pointer and keys (private) ---
     void mouseEntered();

@@ -245,10 +245,13 @@ void VOK_KelView::paintRegion(QPainter& p, const QRegion& exposed)
     }
 
     const QSize pixels(int(std::lround(width() * ratio)), int(std::lround(height() * ratio)));
+    const bool again = key.h == m_lastPassKey;
+    m_lastPassKey = key.h;
     if (!m_staticLayer->holds(key.h, pixels, format)) {
-        // The whole view with a stale layer (as while scrolling, when every pass is new): the
-        // whole pass costs less than the layer and its copy. A part of the view draws the layer.
-        if (region == QRegion(rect())) {
+        // The whole view with a layer that is stale and a state not seen in the last pass (as
+        // while scrolling, when every pass is new): the whole pass costs less than the layer and
+        // its copy. A part of the view, or the same state again, draws the layer.
+        if (region == QRegion(rect()) && !again) {
             drawPlot(p);
             return;
         }
@@ -365,12 +368,7 @@ void VOK_KelView::drawText(QPainter& p, const QString& text, const QRectF& plotR
 
 void VOK_KelView::fillBackground(QPainter& p, const QRect& r)
 {
-    // Whole points: without antialiasing the raster engine fills the rectangle on this thread
-    // instead of handing its spans to its thread pool, and the pixels are the same.
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(r, m_colours.paper);
-    p.restore();
 }
 
 void VOK_KelView::restRowsBetween(double low, double high, std::vector<int>& rows) const
