@@ -58,6 +58,7 @@ void VOK_NeridController::selectionByRect(const QRectF& rect)
 
 void VOK_NeridController::filterBySelection()
 {
+    m_pendingFromTop = -1; // a step restored before keeps its scroll to itself
     const float fromTop = scrollFromTop();
     m_selectionFilter = true;
     if (m_selectionField)
@@ -69,6 +70,7 @@ void VOK_NeridController::filterBySelection()
 
 void VOK_NeridController::resetSelectionFilter()
 {
+    m_pendingFromTop = -1;
     m_selectionFilter = false;
     if (m_selectionField)
         m_selectionField->setVisible(false);
@@ -80,6 +82,7 @@ void VOK_NeridController::resetSelectionFilter()
 
 void VOK_NeridController::searchFilterString(const QString& text)
 {
+    m_pendingFromTop = -1;
     const float fromTop = scrollFromTop();
     m_searchText = text;
     showSearchText();

@@ -90,6 +90,7 @@ void VOK_NeridController::narrowToRange(const AxisRange& range)
     }
     if (next == now || !(next.lo <= next.hi))
         return;
+    m_pendingFromTop = -1;
     const float fromTop = scrollFromTop();
     m_ranges[std::size_t(axis)] = next;
     // Some of the shown records in their order: the layout keeps their name order.
