@@ -71,9 +71,12 @@ void VOK_NeridController::liveUpdate()
         const QRectF visible = m_kelView->visibleRect();
         const float top = float(visible.y() + visible.height());
         anchor.fromTop = m_kelView->frameHeight() - top;
-        for (const VOK_FilePtr& f : m_fileArray)
-            if (f && f->orig_y() <= top && (!anchor.row || f->orig_y() > anchor.row->orig_y()))
-                anchor.row = f;
+        // By reference: a share of the store for every record would cost more than the search.
+        VOK_FileRef row;
+        for (const VOK_FileRef f : m_fileArray)
+            if (f && f->orig_y() <= top && (!row || f->orig_y() > row->orig_y()))
+                row = f;
+        anchor.row = row;
         if (anchor.row)
             anchor.rowOffset = top - anchor.row->orig_y();
     }
