@@ -299,6 +299,9 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
         if (progress)
             progress->listed.fetch_add(std::int64_t(count - before), std::memory_order_relaxed);
     }
+    // A cancelled listing is dropped whole anyway: no entries to make for it.
+    if (out.readError == ECANCELED)
+        count = 0;
     // The entries once their number is known, instead of growing them name by name.
     out.entries.resize(count);
     std::size_t at = 0;
