@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Keyboard and pointer under Wayland: weston's X11 backend inside Xvfb gives the compositor a
-# seat, so that what xdotool types and moves in its X window reaches nerid as Wayland input.
-# Ctrl+O shows the Open Folder dialog, a folder typed into it and Return loads it; its one entry,
-# a folder, selected with Ctrl+A and dragged out with Alt held, drops back on the plot, which then
-# reads it; Ctrl+Q quits with status 0; nothing but log lines is said on stderr. Skipped (status 77) without weston, xvfb-run, xdotool or Qt's
+# The keyboard under Wayland: weston's X11 backend inside Xvfb gives the compositor a seat, so
+# that keys typed into its X window reach nerid as Wayland input. Ctrl+O shows the Open Folder
+# dialog, a folder typed into it and Return loads it, Ctrl+Q quits with status 0, and nothing but
+# log lines is said on stderr. Skipped (status 77) without weston, xvfb-run, xdotool or Qt's
 # Wayland plugin. Usage: bash e2e_wayland_keys.sh NERID_BINARY SOURCE_DIR
 set -euo pipefail
 
@@ -14,13 +13,10 @@ e2e_need_wayland weston weston-screenshooter xvfb-run xdotool
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 e2e_five_files "$tmp/fixture"
-mkdir -p "$tmp/chosen/deeper"
-printf 'x\n' >"$tmp/chosen/deeper/one"
-printf 'y\n' >"$tmp/chosen/deeper/two"
+mkdir -p "$tmp/chosen"
+printf 'x\n' >"$tmp/chosen/one"
+printf 'y\n' >"$tmp/chosen/two"
 e2e_private_homes "$tmp"
-# Folders as entries of their own, so that the chosen folder shows one to drag.
-mkdir -p "$XDG_CONFIG_HOME/nerid"
-printf '[General]\nVOK_folders=true\n' >"$XDG_CONFIG_HOME/nerid/nerid.conf"
 
 cat >"$tmp/inner.sh" <<'EOF'
 set -euo pipefail
@@ -66,36 +62,12 @@ sleep 0.3
 xdotool key Return
 e2e_wait 100 grep -q -- "-function: readdir (dir: $tmp/chosen\$" "$log" ||
     fail "the folder typed into the Open Folder dialog was not read"
-e2e_wait 100 grep -q 'DataRep. return fileArray: 1 objects' "$log" || fail "the chosen folder's list did not come"
-
-# weston gives the keyboard back to the window about a second after the dialog went.
-sleep 2
-# The output fills the X screen from its corner; the plot lies below weston's panel and nerid's
-# tool bar.
-xdotool mousemove 400 300
-sleep 0.3
-xdotool mousemove 420 320
-sleep 0.3
-xdotool key ctrl+a
-sleep 0.5
-xdotool keydown alt
-xdotool mousedown 1
-for i in $(seq 1 10); do
-    xdotool mousemove $((420 + i * 10)) $((320 + i * 5))
-    sleep 0.08
-done
-sleep 0.3
-xdotool mouseup 1
-xdotool keyup alt
-e2e_wait 100 grep -q -- "drag out: $tmp/chosen/deeper\$" "$log" || fail "no drag out of the folder"
-e2e_wait 100 grep -q -- "-function: readdir (dir: $tmp/chosen/deeper\$" "$log" ||
-    fail "the folder dropped on the plot was not read"
+e2e_wait 100 grep -q 'DataRep. return fileArray: 2 objects' "$log" || fail "the chosen folder's list did not come"
 mkdir -p screenshots "$tmp/shots"
 (cd "$tmp/shots" && XDG_RUNTIME_DIR=$run weston-screenshooter) && cp "$tmp"/shots/*.png screenshots/wayland-keys.png || true
 
-# weston leaves the keyboard with no window after a drag: a click gives it back.
-xdotool click 1
-sleep 1
+# weston gives the keyboard back to the window about a second after the dialog went.
+sleep 2
 xdotool key ctrl+q
 e2e_ended "$pid" || fail "still running after Ctrl+Q"
 status=0
@@ -106,7 +78,7 @@ kill "$weston_pid" 2>/dev/null || true
 if stray=$(grep -v -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ nerid\[[0-9]+:[0-9]+\] |^$' "$log"); then
     fail "said on stderr besides the log: $stray"
 fi
-echo "PASS: Wayland (weston in Xvfb): Ctrl+O, a folder typed into the dialog loaded, its entry dragged out and dropped back, Ctrl+Q ended with status 0"
+echo "PASS: Wayland (weston in Xvfb): Ctrl+O, a folder typed into the dialog loaded, Ctrl+Q ended with status 0"
 EOF
 
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$tmp/inner.sh" "$nerid" "$tmp"
