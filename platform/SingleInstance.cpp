@@ -84,10 +84,10 @@ QString SingleInstance::serverPath()
     const QByteArray display = displayName();
     QByteArray path = runtime + "/org.nerid.Nerid." + sessionKey(display);
     // A WAYLAND_DISPLAY given as a whole path makes a name too long for a socket: a digest of
-    // it names the session then.
+    // it names the session then, short enough to leave room for a long runtime folder.
     if (path.size() > MaxSocketPath)
         path = runtime + "/org.nerid.Nerid." +
-               QCryptographicHash::hash(display, QCryptographicHash::Sha256).toHex().left(32);
+               QCryptographicHash::hash(display, QCryptographicHash::Sha256).toHex().left(16);
     if (path.size() > MaxSocketPath)
         return {};
     return QFile::decodeName(path);

@@ -61,7 +61,8 @@ done
 
 # A second window, cascaded where the compositor lets it be.
 second_status=0
-"$nerid" "$tmp/second" 2>"$tmp/second.log" || second_status=$?
+# Bounded: a second nerid that found no running instance would stay open with its own window.
+timeout 30 "$nerid" "$tmp/second" 2>"$tmp/second.log" || second_status=$?
 [ "$second_status" -eq 0 ] || { cat "$tmp/second.log"; fail "the second nerid ended with $second_status"; }
 e2e_wait 100 grep -q -- "-function: readdir (dir: $tmp/second\$" "$log" ||
     fail "the running instance did not open the handed-over folder"
