@@ -46,19 +46,7 @@ private Q_SLOTS:
     void initTestCase() { Log::setQuiet(true); }
 
     // Three records a, b, c of 0, 1000 and 2000 bytes, listed out of name order.
-    void workedExample_data()
-    {
-        QTest::addColumn<bool>("flipX");
-        QTest::addColumn<bool>("flipY");
-        QTest::addColumn<QList<float>>("x"); // of a, b, c
-        QTest::addColumn<QList<float>>("y");
-        const QList<float> right{110, 345, 580}, left{580, 345, 110};
-        const QList<float> down{384, 371, 358}, up{345, 358, 371};
-        QTest::newRow("neither") << false << false << right << up;
-        QTest::newRow("flipY") << false << true << right << down;
-        QTest::newRow("flipX") << true << false << left << up;
-        QTest::newRow("both") << true << true << left << down;
-    }
+    void workedExample_data() { NeridTest::workedExampleRows(); }
     void workedExample()
     {
         QFETCH(bool, flipX);

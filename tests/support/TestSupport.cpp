@@ -102,4 +102,18 @@ QList<float> ys(const VOK_FileList& list)
     return r;
 }
 
+void workedExampleRows()
+{
+    QTest::addColumn<bool>("flipX");
+    QTest::addColumn<bool>("flipY");
+    QTest::addColumn<QList<float>>("x");
+    QTest::addColumn<QList<float>>("y");
+    const QList<float> right{110, 345, 580}, left{580, 345, 110};
+    const QList<float> down{384, 371, 358}, up{345, 358, 371};
+    QTest::newRow("neither") << false << false << right << up;
+    QTest::newRow("flipY") << false << true << right << down;
+    QTest::newRow("flipX") << true << false << left << up;
+    QTest::newRow("both") << true << true << left << down;
+}
+
 } // namespace NeridTest

@@ -33,6 +33,11 @@ bool canTestPermissions();
 QList<float> xs(const VOK_FileList& list);
 QList<float> ys(const VOK_FileList& list);
 
+// The worked example's table: records a, b, c of 0, 1000 and 2000 bytes on the size axis, in a
+// plot 600 wide seen through a clip view 400 high. Columns flipX, flipY and the expected x and y
+// of a, b, c; a row for each of the four flips.
+void workedExampleRows();
+
 } // namespace NeridTest
 
 // QTEST_MAIN with the settings isolated first. Application is QApplication, QGuiApplication or
