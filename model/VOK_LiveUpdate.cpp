@@ -2,7 +2,9 @@
 
 #include "model/VOK_RecordFill.h"
 #include "platform/DirectoryEnumerator.h"
+#include "platform/WorkerPool.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fcntl.h>
 #include <memory>
@@ -88,10 +90,9 @@ struct VOK_LiveUpdate::Pass
 
     void take(const std::string& relative, const DirectoryEnumerator::Attributes& a, bool folder)
     {
-        const auto it = update.m_index.find(relative);
-        if (it != update.m_index.end()) {
+        if (VOK_File* kept = update.find(relative)) {
             // Kept: its flags and positions stay.
-            VOK_File& f = *it->second;
+            VOK_File& f = *kept;
             if (a.valid) {
                 f.setSize(a.size);
                 // A chown reports only its attributes changing.
@@ -130,25 +131,19 @@ struct VOK_LiveUpdate::Pass
 
     void drop(const std::string& relative)
     {
-        const auto it = update.m_index.find(relative);
-        if (it == update.m_index.end())
+        VOK_File* f = update.find(relative);
+        if (!f)
             return;
-        gone.insert(it->second);
-        update.m_index.erase(it);
+        gone.insert(f);
+        update.erase(relative);
         ++out.removed;
     }
 
     void dropBelow(const std::string& relative)
     {
-        const std::string prefix = relative + '/';
-        for (auto it = update.m_index.begin(); it != update.m_index.end();) {
-            if (it->first.compare(0, prefix.size(), prefix) == 0) {
-                gone.insert(it->second);
-                it = update.m_index.erase(it);
-                ++out.removed;
-            } else {
-                ++it;
-            }
+        for (VOK_File* f : update.eraseBelow(relative)) {
+            gone.insert(f);
+            ++out.removed;
         }
     }
 
@@ -196,21 +191,118 @@ VOK_LiveUpdate::VOK_LiveUpdate(const QByteArray& dir, const VOK_ScanOptions& opt
     : m_dir(dir), m_options(options)
 {}
 
+namespace {
+
+std::uint64_t hashOf(std::string_view relative)
+{
+    return std::hash<std::string_view>()(relative);
+}
+
+bool byHash(const auto& a, const auto& b)
+{
+    return a.hash < b.hash;
+}
+
+} // namespace
+
 void VOK_LiveUpdate::buildIndex(const VOK_FileList& files)
 {
-    m_index.clear();
-    m_index.reserve(files.size());
+    m_added.clear();
+    m_hashed.assign(files.size(), Hashed{0, nullptr});
     const std::size_t skip = std::size_t(m_dir.size()) + 1;
-    std::string path;
-    for (const VOK_FilePtr& f : files) {
-        if (!f)
-            continue;
-        path.clear();
-        f->appendPath(path);
-        if (path.size() > skip)
-            m_index.emplace(path.substr(skip), f.get());
+    // Only reads: the main thread waits in the pool's run meanwhile.
+    WorkerPool& pool = WorkerPool::shared();
+    const std::size_t chunks =
+        pool.parallelFor(files.size(), [&](std::size_t from, std::size_t to, std::size_t) {
+            std::string path;
+            for (std::size_t i = from; i < to; ++i) {
+                VOK_File* f = files[i].get();
+                if (!f)
+                    continue;
+                path.clear();
+                f->appendPath(path);
+                if (path.size() > skip)
+                    m_hashed[i] = {hashOf(std::string_view(path).substr(skip)), f};
+            }
+            std::sort(m_hashed.begin() + std::ptrdiff_t(from),
+                      m_hashed.begin() + std::ptrdiff_t(to), byHash<Hashed, Hashed>);
+        });
+    // Merge the sorted chunks pairwise.
+    for (std::size_t width = 1; width < chunks; width *= 2) {
+        pool.run((chunks + 2 * width - 1) / (2 * width), [&](std::size_t pair) {
+            const std::size_t n = m_hashed.size();
+            const std::size_t a = WorkerPool::chunkBegin(n, pair * 2 * width, chunks);
+            const std::size_t b =
+                WorkerPool::chunkBegin(n, std::min(chunks, pair * 2 * width + width), chunks);
+            const std::size_t c =
+                WorkerPool::chunkBegin(n, std::min(chunks, pair * 2 * width + 2 * width), chunks);
+            std::inplace_merge(m_hashed.begin() + std::ptrdiff_t(a),
+                               m_hashed.begin() + std::ptrdiff_t(b),
+                               m_hashed.begin() + std::ptrdiff_t(c), byHash<Hashed, Hashed>);
+        });
     }
     m_indexed = true;
+}
+
+bool VOK_LiveUpdate::pathIs(const VOK_File& f, std::string_view relative)
+{
+    m_buffer.clear();
+    f.appendPath(m_buffer);
+    const std::size_t skip = std::size_t(m_dir.size()) + 1;
+    return m_buffer.size() == skip + relative.size() &&
+           std::string_view(m_buffer).substr(skip) == relative;
+}
+
+VOK_File* VOK_LiveUpdate::find(const std::string& relative)
+{
+    if (const auto it = m_added.find(relative); it != m_added.end())
+        return it->second;
+    const Hashed key{hashOf(relative), nullptr};
+    auto it = std::lower_bound(m_hashed.begin(), m_hashed.end(), key, byHash<Hashed, Hashed>);
+    for (; it != m_hashed.end() && it->hash == key.hash; ++it)
+        if (it->file && pathIs(*it->file, relative))
+            return it->file;
+    return nullptr;
+}
+
+bool VOK_LiveUpdate::erase(const std::string& relative)
+{
+    if (m_added.erase(relative) != 0)
+        return true;
+    const Hashed key{hashOf(relative), nullptr};
+    auto it = std::lower_bound(m_hashed.begin(), m_hashed.end(), key, byHash<Hashed, Hashed>);
+    for (; it != m_hashed.end() && it->hash == key.hash; ++it)
+        if (it->file && pathIs(*it->file, relative)) {
+            it->file = nullptr;
+            return true;
+        }
+    return false;
+}
+
+std::vector<VOK_File*> VOK_LiveUpdate::eraseBelow(const std::string& relative)
+{
+    std::vector<VOK_File*> gone;
+    const std::string prefix = relative + '/';
+    const std::size_t skip = std::size_t(m_dir.size()) + 1;
+    for (Hashed& h : m_hashed) {
+        if (!h.file)
+            continue;
+        m_buffer.clear();
+        h.file->appendPath(m_buffer);
+        if (m_buffer.size() > skip && m_buffer.compare(skip, prefix.size(), prefix) == 0) {
+            gone.push_back(h.file);
+            h.file = nullptr;
+        }
+    }
+    for (auto it = m_added.begin(); it != m_added.end();) {
+        if (it->first.compare(0, prefix.size(), prefix) == 0) {
+            gone.push_back(it->second);
+            it = m_added.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return gone;
 }
 
 VOK_LiveUpdate::Outcome
@@ -224,9 +316,8 @@ VOK_LiveUpdate::apply(const VOK_FileList& files, const std::vector<std::string>&
     // The flags that a renamed entry takes along.
     std::unordered_map<std::string, std::uint8_t> selectedBefore;
     for (const auto& [from, to] : renames) {
-        const auto it = m_index.find(from);
-        if (it != m_index.end())
-            selectedBefore.emplace(to, it->second->selectedByte());
+        if (const VOK_File* f = find(from))
+            selectedBefore.emplace(to, f->selectedByte());
     }
     for (const std::string& relative : changed)
         pass.reread(relative);
@@ -243,7 +334,7 @@ VOK_LiveUpdate::apply(const VOK_FileList& files, const std::vector<std::string>&
     if (!pass.added.empty()) {
         VOK_FileList made = VOK_FileStore::list(pass.store);
         for (std::size_t i = 0; i < made.size(); ++i) {
-            m_index[pass.added[i]] = made[i].get();
+            m_added[pass.added[i]] = made[i].get();
             const auto was = selectedBefore.find(pass.added[i]);
             if (was != selectedBefore.end())
                 made[i]->setSelected(was->second);

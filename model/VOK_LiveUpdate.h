@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,10 +49,27 @@ public:
 private:
     struct Pass;
     void buildIndex(const VOK_FileList& files);
+    // The record of the relative path, or null.
+    VOK_File* find(const std::string& relative);
+    // Takes the record of the relative path out of the index; false when it held none.
+    bool erase(const std::string& relative);
+    // Takes the records below the relative folder out of the index and returns them.
+    std::vector<VOK_File*> eraseBelow(const std::string& relative);
+    bool pathIs(const VOK_File& f, std::string_view relative);
 
     QByteArray m_dir;
     VOK_ScanOptions m_options;
-    // Relative path -> record of the list, made at the first update (one pass over the paths).
-    std::unordered_map<std::string, VOK_File*> m_index;
+    // Relative path -> record of the list, made at the first update: the hashes of the paths
+    // the list had then, sorted, 16 bytes a record, with null for records taken out since; and
+    // the records added since, by path. (A map of the path strings took 65 ms and 50 bytes a
+    // record more at 200,000 records.)
+    struct Hashed
+    {
+        std::uint64_t hash;
+        VOK_File* file;
+    };
+    std::vector<Hashed> m_hashed;
+    std::unordered_map<std::string, VOK_File*> m_added;
     bool m_indexed = false;
+    std::string m_buffer; // the path being compared
 };

@@ -4,6 +4,7 @@
 
 #include "document/VOK_LiveWatcher.h"
 #include "document/VOK_NeridController.h"
+#include "model/VOK_LiveUpdate.h"
 #include "platform/Log.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +24,7 @@
 #include <memory>
 #include <pwd.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -89,6 +91,18 @@ std::unique_ptr<VOK_NeridController> openOn(const QString& folder, bool subdirec
     return doc;
 }
 
+// The folder and sub, watched.
+struct TwoFolders : VOK_LiveFolders
+{
+    bool isWatched(const std::string& relative) const override
+    {
+        return relative.empty() || (relative == "sub" && sub);
+    }
+    void watch(const std::string&) override {}
+    void unwatch(const std::string& relative) override { sub = sub && relative != "sub"; }
+    bool sub = true;
+};
+
 bool waitForUpdate(VOK_NeridController& doc)
 {
     QSignalSpy updated(&doc, &VOK_NeridController::liveUpdated);
@@ -120,6 +134,70 @@ private Q_SLOTS:
     }
 
     void cleanup() { VOK_NeridController::waitForWorkers(); }
+
+    // The index of a list large enough to be made in parallel: an entry is found by its path
+    // wherever its record lies in the list, a removal takes exactly the records named, and a
+    // record added later is found as well.
+    void indexOfALargeList()
+    {
+        const QByteArray dir = QFile::encodeName(m_dir);
+        const QByteArray slashed = dir + '/';
+        const QByteArray sub = dir + "/sub/";
+        auto store = std::make_shared<VOK_FileStore>();
+        const std::uint32_t top = store->addFolder(VOK_FileStore::NoFolder, slashed.constData(),
+                                                   std::size_t(slashed.size()));
+        const std::uint32_t below =
+            store->addFolder(VOK_FileStore::NoFolder, sub.constData(), std::size_t(sub.size()));
+        constexpr int n = 150000;
+        for (int i = 0; i < n; ++i) {
+            const QByteArray name = "gone" + QByteArray::number(i);
+            store->appendEntry(i % 2 ? below : top, name.constData(), std::size_t(name.size()));
+        }
+        const VOK_FileList list = VOK_FileStore::list(store);
+
+        // None of these is on disk, so each leaves; keep exists and is new.
+        std::vector<std::string> changed;
+        std::vector<const VOK_File*> named;
+        for (int i = 0; i < n; i += 997) {
+            changed.push_back((i % 2 ? "sub/gone" : "gone") + std::to_string(i));
+            named.push_back(list[std::size_t(i)].get());
+        }
+        changed.push_back("sub/gone-never-listed");
+        changed.push_back("keep");
+        VOK_LiveUpdate update(dir, VOK_ScanOptions{true, false, true});
+        TwoFolders folders;
+        const VOK_LiveUpdate::Outcome out = update.apply(list, changed, {}, folders);
+        QCOMPARE(out.removed, qint64(named.size()));
+        QCOMPARE(out.added, qint64(1));
+        QCOMPARE(out.files.size(), list.size() - named.size() + 1);
+        const auto records = [](const VOK_FileList& files) {
+            std::unordered_set<const VOK_File*> set;
+            for (std::size_t i = 0; i < files.size(); ++i)
+                set.insert(files[i].get());
+            return set;
+        };
+        const std::unordered_set<const VOK_File*> left = records(out.files);
+        for (const VOK_File* f : named)
+            QVERIFY(!left.count(f));
+        QCOMPARE(out.files[out.files.size() - 1]->name(), QStringLiteral("keep"));
+
+        // Again: the removed ones are not found, keep now is (its record stays), and the
+        // records of sub leave with it.
+        changed.pop_back();
+        changed.push_back("keep");
+        changed.push_back("sub");
+        QVERIFY(QDir(m_dir + QStringLiteral("/sub")).removeRecursively());
+        const VOK_File* keep = out.files[out.files.size() - 1].get();
+        const VOK_LiveUpdate::Outcome again = update.apply(out.files, changed, {}, folders);
+        QCOMPARE(again.added, qint64(0));
+        QCOMPARE(again.updated, qint64(1));
+        const auto inSub = [&](const VOK_File* f) { return f->pathBytes().startsWith(sub); };
+        QCOMPARE(again.removed, qint64(n / 2 - std::count_if(named.begin(), named.end(), inSub)));
+        QCOMPARE(again.files.size(), out.files.size() - std::size_t(again.removed));
+        const std::unordered_set<const VOK_File*> leftAgain = records(again.files);
+        QVERIFY(leftAgain.count(keep));
+        QVERIFY(std::none_of(leftAgain.begin(), leftAgain.end(), inSub));
+    }
 
     void eachChange_data()
     {
