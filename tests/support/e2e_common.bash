@@ -2,15 +2,17 @@
 # xvfb-run (which find this file through $NERID_E2E_COMMON).
 export NERID_E2E_COMMON=$(realpath "${BASH_SOURCE[0]}")
 
-# e2e_need_tools skip|fail TOOL...: without one of the tools the script ends, as a pass that
-# says SKIP (status 0) or as a failure.
+# e2e_need_tools skip|skip77|fail TOOL...: without one of the tools the script ends, as a pass
+# that says SKIP (status 0), as skipped (status 77, for a test whose SKIP_RETURN_CODE is 77) or
+# as a failure.
 e2e_need_tools() {
     local mode=$1 tool
     shift
     for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 && continue
-        if [ "$mode" = skip ]; then
+        if [ "$mode" = skip ] || [ "$mode" = skip77 ]; then
             echo "SKIP: $tool is not installed (scripts/test installs it)"
+            [ "$mode" = skip77 ] && exit 77
             exit 0
         fi
         echo "$tool is missing (scripts/test installs it)" >&2
