@@ -42,11 +42,16 @@ mark() { wc -l <"$log"; }
 # last_height MARK: the plot's height in the last layout after MARK ("height1: H"), or nothing.
 last_height() { tail -n "+$(($1 + 1))" "$log" | sed -n 's/.*] height1: \([0-9.]*\)$/\1/p' | tail -n 1; }
 # rows_after MARK: the rows of the last layout after MARK: its height less the fixed part, in
-# label lines (line and fixed part are measured from the first two layouts below).
+# label lines (line and fixed part are measured from the first two layouts below); "no"
+# without a layout.
 rows_after() {
     local h
     h=$(last_height "$1")
-    [ -n "$h" ] && awk -v h="$h" -v c="$fixed" -v l="$line" 'BEGIN { printf "%.2f\n", (h - c) / l }'
+    if [ -z "$h" ]; then
+        echo "no"
+        return
+    fi
+    awk -v h="$h" -v c="$fixed" -v l="$line" 'BEGIN { printf "%.2f\n", (h - c) / l }'
 }
 # shows_rows MARK N: the last layout after MARK has N rows.
 shows_rows() { [ "$(rows_after "$1")" = "$2.00" ]; }
@@ -201,16 +206,20 @@ step alt+Right 2 year
 step alt+Right 2 june
 
 # Show All Entries starts again: all six, and neither Back nor Forward goes anywhere. Nothing to
-# wait for: a second lets a step that should not be there show itself.
+# wait for: a second after each key lets a step that should not be there show itself, in any
+# layout after the key (Forward could undo a wrong Back).
 step ctrl+shift+l 6 all
-at=$(mark)
-key alt+Left alt+Right
-sleep 1
-[ -z "$(last_height "$at")" ] || shows_rows "$at" 6 ||
-    fail "after Show All Entries, Alt+Left and Alt+Right showed $(rows_after "$at") rows"
-shot after-all
-cmp -s "$tmp/all.bars" "$tmp/after-all.bars" ||
-    fail "after Show All Entries, Alt+Left and Alt+Right changed the bars to $(cat "$tmp/after-all.bars")"
+for k in alt+Left alt+Right; do
+    at=$(mark)
+    key "$k"
+    sleep 1
+    other=$(tail -n "+$((at + 1))" "$log" | sed -n 's/.*] height1: \([0-9.]*\)$/\1/p' |
+        awk -v c="$fixed" -v l="$line" '{ r = sprintf("%.2f", ($1 - c) / l) } r != "6.00" { print r; exit }')
+    [ -z "$other" ] || fail "after Show All Entries, $k showed $other rows"
+    shot "after-all-$k"
+    cmp -s "$tmp/all.bars" "$tmp/after-all-$k.bars" ||
+        fail "after Show All Entries, $k changed the bars to $(cat "$tmp/after-all-$k.bars")"
+done
 
 key ctrl+q 2>/dev/null || true
 e2e_ended "$pid" || fail "still running after Ctrl+Q"
