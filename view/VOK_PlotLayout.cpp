@@ -27,6 +27,20 @@ template <typename Part> std::size_t parallelFor(std::size_t n, Part part)
     return WorkerPool::shared().parallelFor(n, part, ParallelFrom);
 }
 
+// Set bits; std::popcount is a library call where the instruction is not assumed.
+std::uint32_t ones(std::uint64_t v)
+{
+    v -= (v >> 1) & 0x5555555555555555u;
+    v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+    v = (v + (v >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+    return std::uint32_t((v * 0x0101010101010101u) >> 56);
+}
+
+bool sameStore(const std::weak_ptr<VOK_FileStore>& w, const std::shared_ptr<VOK_FileStore>& h)
+{
+    return !w.owner_before(h) && !h.owner_before(w);
+}
+
 } // namespace
 
 bool VOK_PlotLayout::sameList(const VOK_FileList& records) const
@@ -66,11 +80,7 @@ bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
                                  std::vector<std::uint32_t>& kept) const
 {
     using List = VOK_FileList;
-    const std::size_t n = records.size(), old = m_nameOrder.size();
-    const auto sameStore = [](const std::weak_ptr<VOK_FileStore>& w,
-                              const std::shared_ptr<VOK_FileStore>& h) {
-        return !w.owner_before(h) && !h.owner_before(w);
-    };
+    const std::size_t n = records.size(), old = m_rank.size();
     // Handles below LooseHandle name the same records only in lists that begin with the same
     // store.
     if (old == 0 || n == 0 || !m_orderedItems || old != m_orderedItems->size() ||
@@ -137,26 +147,138 @@ bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
     return true;
 }
 
+// A narrowed list holds records of the last one in its order. Each record is found in the last
+// list by a walk that starts at a binary search for its chunk's first handle and skips the
+// handles below it eight at a time (lists are in store order as scanned and filtered; in a
+// list that is not, the walk may miss a record and the merge takes over). The record's last
+// sorted place is marked; its new place is the number of marked places before it.
+bool VOK_PlotLayout::narrowedInOrder(const VOK_FileList& records)
+{
+    using List = VOK_FileList;
+    const std::size_t n = records.size(), old = m_rank.size();
+    if (!m_orderedItems || old != m_orderedItems->size() || old != m_nameOrder.size() || n > old ||
+        m_orderedStores.empty())
+        return false;
+    if (n > 0 && (records.stores().empty() || !sameStore(m_orderedStores[0], records.stores()[0])))
+        return false;
+    const std::uint32_t* before = m_orderedItems->data();
+    const std::uint32_t* handles = records.handles().data();
+
+    // Each record's last place, in the name order's storage (not read here, made anew if this
+    // fails), and a mark at that place.
+    std::vector<std::uint8_t> marked(old);
+    std::uint32_t* lastPlace = m_nameOrder.data();
+    struct Found
+    {
+        bool ok = true;
+        std::size_t first = 0, last = 0; // indices in the last list, of a chunk that has any
+    };
+    std::vector<Found> found(WorkerPool::shared().threads());
+    const std::size_t chunks = parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t c) {
+        Found& mine = found[c];
+        if (from == to)
+            return;
+        std::size_t o = 0, hi = old;
+        while (o < hi) {
+            const std::size_t m = o + (hi - o) / 2;
+            if (before[m] < handles[from])
+                o = m + 1;
+            else
+                hi = m;
+        }
+        mine.first = o;
+        for (std::size_t j = from; j < to; ++j) {
+            const std::uint32_t h = handles[j];
+            // Counted, not branched on: how far to skip is different for every record.
+            for (unsigned below = 8; below == 8 && o + 8 <= old; o += below) {
+                below = 0;
+                for (unsigned k = 0; k < 8; ++k)
+                    below += unsigned(before[o + k] < h);
+            }
+            while (o < old && before[o] < h)
+                ++o;
+            if (h >= List::LooseHandle || o == old || before[o] != h) {
+                mine.ok = false;
+                return;
+            }
+            const std::uint32_t place = m_rank[o];
+            lastPlace[j] = place;
+            // Only a list that holds a record twice marks a place twice; it is found below.
+            std::atomic_ref<std::uint8_t>(marked[place]).store(1, std::memory_order_relaxed);
+            ++o;
+        }
+        mine.last = o - 1;
+    });
+    // Every chunk found its records at rising indices, after those of the chunk before: each
+    // record of the list is a distinct one of the last list, in the same order.
+    for (std::size_t c = 0; c < chunks; ++c) {
+        if (!found[c].ok)
+            return false;
+        if (c > 0 && found[c].first <= found[c - 1].last)
+            return false;
+    }
+
+    // The marks as bits, 64 places a word, and the marks before each word.
+    const std::size_t words = (old + 63) / 64;
+    std::vector<std::uint64_t> bits(words);
+    std::vector<std::uint32_t> marksBefore(words + 1);
+    WorkerPool::shared().parallelFor(
+        words,
+        [&](std::size_t from, std::size_t to, std::size_t) {
+            for (std::size_t w = from; w < to; ++w) {
+                const std::size_t end = std::min(old, (w + 1) * 64);
+                std::uint64_t word = 0;
+                for (std::size_t p = w * 64; p < end; ++p)
+                    word |= std::uint64_t(marked[p]) << (p % 64);
+                bits[w] = word;
+                marksBefore[w + 1] = ones(word);
+            }
+        },
+        ParallelFrom / 64);
+    for (std::size_t w = 0; w < words; ++w)
+        marksBefore[w + 1] += marksBefore[w];
+
+    // The new places, written over the last ones, and the order from them into the ranks'
+    // storage, which the walk above was the last to read.
+    std::uint32_t* order = m_rank.data();
+    parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t j = from; j < to; ++j) {
+            const std::uint32_t p = lastPlace[j];
+            const std::uint64_t below = (std::uint64_t(1) << (p % 64)) - 1;
+            const std::uint32_t place = marksBefore[p / 64] + ones(bits[p / 64] & below);
+            lastPlace[j] = place;
+            order[place] = std::uint32_t(j);
+        }
+    });
+    m_nameOrder.swap(m_rank);
+    m_nameOrder.resize(n);
+    m_rank.resize(n);
+    return true;
+}
+
 void VOK_PlotLayout::sortByName(const VOK_FileList& records)
 {
     if (sameList(records))
         return;
     const std::size_t n = records.size();
     ++m_listGeneration;
-    std::vector<std::uint32_t> kept;
-    m_merged = keptInOrder(records, kept);
-    if (m_merged)
-        m_nameOrder = VOK_NameOrder::merged(records, kept);
-    else
-        m_nameOrder = VOK_NameOrder::sorted(records);
+    m_merged = narrowedInOrder(records);
+    if (!m_merged) {
+        std::vector<std::uint32_t> kept;
+        m_merged = keptInOrder(records, kept);
+        if (m_merged)
+            m_nameOrder = VOK_NameOrder::merged(records, kept);
+        else
+            m_nameOrder = VOK_NameOrder::sorted(records);
+        m_rank.resize(n);
+        parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
+            for (std::size_t place = from; place < to; ++place)
+                m_rank[m_nameOrder[place]] = std::uint32_t(place);
+        });
+    }
     m_orderedItems = records.sharedHandles();
     m_orderedLoose = records.looseRecords();
     m_orderedStores.assign(records.stores().begin(), records.stores().end());
-    m_rank.resize(n);
-    parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (std::size_t place = from; place < to; ++place)
-            m_rank[m_nameOrder[place]] = std::uint32_t(place);
-    });
 }
 
 const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records, const Inputs& in,

@@ -54,7 +54,8 @@ public:
     // Lays every record of records out and writes the log lines "height1: %f" and
     // "height2: %f". Sorts by name only when the list differs from the last one. Clears the
     // dirty flag. A list that keeps most records of the last one, in the same order, has the
-    // others merged into the last name order (names do not change in place).
+    // others merged into the last name order; one that only drops records of the last one
+    // (a narrowing) takes the last name order without them (names do not change in place).
     const Result& layout(const VOK_FileList& records, const Inputs& in,
                          const GiveHeight& giveHeight = {});
 
@@ -70,8 +71,8 @@ public:
     // nameOrder()[i] is the index in the list of the record at sorted place i; matches the
     // list only while its size does.
     const std::vector<std::uint32_t>& nameOrder() const { return m_nameOrder; }
-    // The last list's name order was the one before with the new records merged in (tests,
-    // benchmarks).
+    // The last list's name order was made from the one before: the dropped records left out,
+    // the new ones merged in (tests, benchmarks).
     bool lastOrderWasMerged() const { return m_merged; }
     // Changes whenever a layout finds a list other than the one before.
     quint64 listGeneration() const { return m_listGeneration; }
@@ -82,6 +83,10 @@ private:
     // The records of records that the last name order held, in that order, at their indices
     // in records; false when the list is better sorted afresh.
     bool keptInOrder(const VOK_FileList& records, std::vector<std::uint32_t>& kept) const;
+    // When records holds only records of the last list's first store, each once and in the
+    // last list's order, sets the name order and the ranks from the last ones and returns
+    // true; else changes neither.
+    bool narrowedInOrder(const VOK_FileList& records);
 
     Inputs m_inputs;
     Result m_result;
@@ -93,6 +98,7 @@ private:
     std::vector<std::weak_ptr<VOK_FileStore>> m_orderedStores;
     std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in the list
     std::vector<std::uint32_t> m_rank;      // index in the list -> sorted place
+    std::vector<std::uint32_t> m_spare;     // the ranks' other buffer, reused by a narrowing
     quint64 m_listGeneration = 0;
     bool m_merged = false;
 };
