@@ -359,6 +359,125 @@ private Q_SLOTS:
         whole.layout(reversed, example());
         QCOMPARE(layout.nameOrder(), whole.nameOrder());
     }
+
+    // A list narrowed from the last one takes the last name order without the records it
+    // dropped; whatever the last list and whatever the next one holds, the order is that of a
+    // whole sort. "On the pool" narrowings are found in chunks on the pool.
+    void narrowedListEqualsWholeSort_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("next");
+        const QList<std::pair<const char*, const char*>> rows{
+            {"store", "half"},
+            {"store", "run"},
+            {"store", "one"},
+            {"store", "empty"},
+            {"store", "same records"},
+            {"store", "two swapped"},
+            {"store", "each twice"},
+            {"store", "another store"},
+            {"half", "half"},
+            {"half", "run"},
+            {"half", "two swapped"},
+            {"reversed", "half"},
+            {"some twice", "half"},
+            {"some twice", "run"},
+            {"loose at the end", "half"},
+            {"loose at the end", "run"},
+        };
+        for (const auto& [count, size] : {std::pair{300, "small"}, {150000, "on the pool"}})
+            for (const auto& [last, next] : rows)
+                QTest::addRow("%s, %s from %s", size, next, last)
+                    << count << QString(last) << QString(next);
+    }
+    void narrowedListEqualsWholeSort()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, last);
+        QFETCH(QString, next);
+        std::mt19937 random(5);
+        const QByteArrayList stems{
+            "a", "b", "\xc3\x84", "A\xcc\x88", "report_2024_", "report_2024_0"};
+        QByteArrayList names;
+        for (int i = 0; i < count; ++i)
+            names.push_back(stems[int(random() % unsigned(stems.size()))] +
+                            QByteArray::number(int(random() % 40)));
+        const auto storeOf = [&](const QByteArrayList& of) {
+            auto store = std::make_shared<VOK_FileStore>();
+            const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
+            for (const QByteArray& n : of)
+                store->appendEntry(folder, n.constData(), std::size_t(n.size()));
+            return VOK_FileStore::list(store);
+        };
+        const VOK_FileList scanned = storeOf(names);
+
+        VOK_FileList before;
+        if (last == "store") {
+            before = scanned;
+        } else if (last == "half") {
+            for (std::size_t i = 0; i < scanned.size(); ++i)
+                if (random() % 2)
+                    before.push_back(scanned, i);
+        } else if (last == "reversed") {
+            before = VOK_FileList(scanned.rbegin(), scanned.rend());
+        } else if (last == "some twice") {
+            for (std::size_t i = 0; i < scanned.size(); ++i) {
+                before.push_back(scanned, i);
+                if (i % 7 == 0)
+                    before.push_back(scanned, i);
+            }
+        } else if (last == "loose at the end") {
+            before = scanned;
+            for (const VOK_FileRef f : storeOf(names.mid(0, 50)))
+                before.push_back(f);
+        }
+        VOK_FileList list;
+        const std::size_t n = before.size();
+        if (next == "half" || next == "two swapped" || next == "each twice") {
+            std::vector<std::size_t> kept;
+            for (std::size_t i = 0; i < n; ++i)
+                if (random() % 2)
+                    kept.push_back(i);
+            if (next == "two swapped")
+                std::swap(kept[kept.size() / 2], kept[kept.size() / 2 + 1]);
+            for (const std::size_t i : kept) {
+                list.push_back(before, i);
+                if (next == "each twice")
+                    list.push_back(before, i);
+            }
+        } else if (next == "run") {
+            for (std::size_t i = n / 3; i < 2 * n / 3; ++i)
+                list.push_back(before, i);
+        } else if (next == "one") {
+            list.push_back(before, n / 2);
+        } else if (next == "same records") {
+            for (std::size_t i = 0; i < n; ++i)
+                list.push_back(before, i);
+        } else if (next == "another store") {
+            // Indices that look like a narrowing, into a store of other records.
+            QByteArrayList others(names.rbegin(), names.rend());
+            const VOK_FileList other = storeOf(others);
+            for (std::size_t i = 0; i < n; i += 2)
+                list.push_back(other, i);
+        }
+
+        VOK_PlotLayout layout;
+        layout.layout(before, example());
+        layout.layout(list, example());
+        const QList<float> rows = ys(list);
+        VOK_PlotLayout whole;
+        whole.layout(list, example());
+        QCOMPARE(layout.nameOrder(), whole.nameOrder());
+        QCOMPARE(ys(list), rows);
+        // The next narrowing starts from this one.
+        VOK_FileList fewer;
+        for (std::size_t i = 0; i < list.size(); i += 3)
+            fewer.push_back(list, i);
+        layout.layout(fewer, example());
+        whole.layout(fewer, example());
+        QCOMPARE(layout.nameOrder(), whole.nameOrder());
+    }
 };
 
 QTEST_APPLESS_MAIN(TestPlotLayout)
