@@ -51,8 +51,9 @@ QByteArray sessionKey(QByteArray display)
     return display;
 }
 
-// The longest path a local socket can listen on.
-constexpr qsizetype MaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+// The longest path a local socket can listen on: QLocalServer (Qt 6.4) refuses one byte less
+// than sun_path holds.
+constexpr qsizetype MaxSocketPath = sizeof(sockaddr_un::sun_path) - 2;
 
 } // namespace
 
@@ -106,8 +107,13 @@ SingleInstance::Role SingleInstance::start(const QList<QByteArray>& paths)
     // The running instance holds the lock until it ends, however it ends; a socket file without
     // a holder is left from one that crashed.
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        m_lockFd = fd;
-        return listen(path) ? Primary : Alone;
+        if (listen(path)) {
+            m_lockFd = fd;
+            return Primary;
+        }
+        // Not reachable: later instances must not wait for this one.
+        ::close(fd);
+        return Alone;
     }
     ::close(fd);
     return handOff(path, paths) ? HandedOff : Alone;

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocalSocket>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -373,15 +374,28 @@ private Q_SLOTS:
             qputenv("WAYLAND_DISPLAY", display);
             const QString path = SingleInstance::serverPath();
             QVERIFY(!path.isEmpty());
-            QVERIFY2(QFile::encodeName(path).size() <= 107, qPrintable(path));
+            QVERIFY2(QFile::encodeName(path).size() <= 106, qPrintable(path));
             QVERIFY(!paths.contains(path));
             paths << path;
         }
         QVERIFY(paths.front().endsWith(QStringLiteral("org.nerid.Nerid.wayland-0")));
         qputenv("WAYLAND_DISPLAY", longName);
-        SingleInstance instance;
-        QCOMPARE(instance.start({}), SingleInstance::Primary);
-        QVERIFY(QFileInfo(SingleInstance::serverPath()).exists());
+        {
+            SingleInstance instance;
+            QCOMPARE(instance.start({}), SingleInstance::Primary);
+            QVERIFY(QFileInfo(SingleInstance::serverPath()).exists());
+        }
+        // Names around the longest a socket takes: each one listens and is reached.
+        const qsizetype prefix =
+            qgetenv("XDG_RUNTIME_DIR").size() + qsizetype(strlen("/org.nerid.Nerid."));
+        for (const qsizetype length : {104, 105, 106, 107, 108}) {
+            qputenv("WAYLAND_DISPLAY", QByteArray(length - prefix, 'w'));
+            SingleInstance instance;
+            QCOMPARE(instance.start({}), SingleInstance::Primary);
+            QLocalSocket socket;
+            socket.connectToServer(SingleInstance::serverPath());
+            QVERIFY2(socket.waitForConnected(2000), qPrintable(SingleInstance::serverPath()));
+        }
     }
 
     // Only a folder of the user's own that nobody else may enter holds the meeting point.
