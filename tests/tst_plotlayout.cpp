@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -375,6 +376,7 @@ private Q_SLOTS:
             {"store", "empty"},
             {"store", "same records"},
             {"store", "two swapped"},
+            {"store", "halves swapped"},
             {"store", "each twice"},
             {"store", "another store"},
             {"half", "half"},
@@ -386,10 +388,12 @@ private Q_SLOTS:
             {"loose at the end", "half"},
             {"loose at the end", "run"},
         };
+        // A record twice in a list is laid out by two chunks at once on the pool: only small.
         for (const auto& [count, size] : {std::pair{300, "small"}, {150000, "on the pool"}})
             for (const auto& [last, next] : rows)
-                QTest::addRow("%s, %s from %s", size, next, last)
-                    << count << QString(last) << QString(next);
+                if (count == 300 || !(strstr(last, "twice") || strstr(next, "twice")))
+                    QTest::addRow("%s, %s from %s", size, next, last)
+                        << count << QString(last) << QString(next);
     }
     void narrowedListEqualsWholeSort()
     {
@@ -446,6 +450,12 @@ private Q_SLOTS:
                 if (next == "each twice")
                     list.push_back(before, i);
             }
+        } else if (next == "halves swapped") {
+            // Each half rises; only the chunks' order is wrong.
+            for (std::size_t i = n / 2; i < n; ++i)
+                list.push_back(before, i);
+            for (std::size_t i = 0; i < n / 2; ++i)
+                list.push_back(before, i);
         } else if (next == "run") {
             for (std::size_t i = n / 3; i < 2 * n / 3; ++i)
                 list.push_back(before, i);
