@@ -11,8 +11,10 @@
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <span>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -38,6 +40,13 @@ constexpr unsigned StatMask =
 constexpr int OpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
 // Entries between two updates of the read count.
 constexpr std::size_t ProgressStep = 256;
+
+// What statx says identifies an entry, kept for the folders only (loops through bind mounts).
+struct FolderId
+{
+    dev_t dev;
+    ino_t ino;
+};
 
 struct Dirent64
 {
@@ -81,8 +90,116 @@ void cpuRelax()
 #endif
 }
 
+// The memory of the listings a helper reads: carved in order from blocks of the helper's own, each
+// given back whole to the system once the last listing in it is freed. From the heap, these
+// pieces, freed by the walk in another order than they were read, stayed resident after the
+// walk (megabytes at 200,000 entries). The walk's own reads use the heap.
+class Blocks
+{
+public:
+    static constexpr std::size_t Size = 256 * 1024;
+
+    // For the thread's lifetime.
+    Blocks() { s_current = this; }
+    ~Blocks()
+    {
+        s_current = nullptr;
+        if (m_block)
+            unref(m_block);
+    }
+    Blocks(const Blocks&) = delete;
+    Blocks& operator=(const Blocks&) = delete;
+
+    static void* allocate(std::size_t bytes)
+    {
+        const std::size_t need = Header + ((bytes + 15) & ~std::size_t(15));
+        Block* b = nullptr;
+        char* at = nullptr;
+        if (Blocks* self = s_current; !self || AddressSanitizer) {
+            at = static_cast<char*>(::operator new(need));
+        } else if (need > Size / 4) {
+            // A large listing has a block to itself.
+            b = map(need);
+            at = reinterpret_cast<char*>(b) + Header;
+        } else {
+            if (!self->m_block || self->m_used + need > self->m_block->size) {
+                if (self->m_block)
+                    unref(self->m_block);
+                self->m_block = map(Size);
+                self->m_block->live.store(1, std::memory_order_relaxed); // the thread's own
+                self->m_used = Header;
+            }
+            b = self->m_block;
+            b->live.fetch_add(1, std::memory_order_relaxed);
+            at = reinterpret_cast<char*>(b) + self->m_used;
+            self->m_used += need;
+        }
+        *reinterpret_cast<Block**>(at) = b;
+        return at + Header;
+    }
+
+    static void deallocate(void* p)
+    {
+        char* at = static_cast<char*>(p) - Header;
+        if (Block* b = *reinterpret_cast<Block**>(at))
+            unref(b);
+        else
+            ::operator delete(at);
+    }
+
+private:
+    // Which checks the bounds of heap allocations only.
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool AddressSanitizer = true;
+#else
+    static constexpr bool AddressSanitizer = false;
+#endif
+    struct Block
+    {
+        std::atomic<std::size_t> live; // allocations in it, and the thread's share while current
+        std::size_t size;
+    };
+    static constexpr std::size_t Header = 16; // before each allocation: its block, or none
+    static_assert(sizeof(Block) <= Header);
+
+    static Block* map(std::size_t bytes)
+    {
+        void* m = ::mmap(nullptr, bytes + Header, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED)
+            throw std::bad_alloc();
+        Block* b = new (m) Block;
+        b->live.store(1, std::memory_order_relaxed);
+        b->size = bytes + Header;
+        return b;
+    }
+    static void unref(Block* b)
+    {
+        if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            ::munmap(b, b->size);
+    }
+
+    static thread_local Blocks* s_current;
+    Block* m_block = nullptr;
+    std::size_t m_used = 0;
+};
+
+thread_local Blocks* Blocks::s_current = nullptr;
+
+template <typename T> struct BlockAllocator
+{
+    using value_type = T;
+    BlockAllocator() = default;
+    template <typename U> BlockAllocator(const BlockAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(Blocks::allocate(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) { Blocks::deallocate(p); }
+    template <typename U> bool operator==(const BlockAllocator<U>&) const { return true; }
+};
+
 } // namespace
 
+// Helpers may hold some hundred thousand entries read ahead of the walk: what only folders need
+// is kept apart.
 struct DirectoryEnumerator::Entry
 {
     enum Status : std::uint8_t
@@ -91,19 +208,25 @@ struct DirectoryEnumerator::Entry
         Gone,   // vanished between the listing and its statx
         Unread, // the read was cancelled before it
     };
+    Attributes attributes;
     std::uint32_t name = 0; // offset in Listing::names
     bool folder = false;    // following a final link
     Status status = Kept;
-    Attributes attributes;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    Task* child = nullptr; // the helpers' task for this folder, if any
 };
 
 struct DirectoryEnumerator::Listing
 {
-    std::vector<char> names; // NUL-terminated
-    std::vector<Entry> entries;
+    struct Folder
+    {
+        FolderId id;
+        Task* child = nullptr; // the helpers' task for it, if any
+    };
+    static_assert(sizeof(Entry) <= 48);
+    template <typename T> using Vector = std::vector<T, BlockAllocator<T>>;
+    Vector<char> names; // NUL-terminated
+    Vector<Entry> entries;
+    // One for each entry that is a folder itself (not a link to one), in the entries' order.
+    Vector<Folder> folders;
     int readError = 0; // errno when reading stopped early; what was read is kept
 };
 
@@ -143,6 +266,7 @@ struct DirectoryEnumerator::Task
     int sliceFd = -1;
     const char* sliceNames = nullptr;
     Entry* sliceEntries = nullptr;
+    FolderId* sliceIds = nullptr;
     std::size_t sliceEnd = 0;
     std::atomic<std::size_t> sliceNext{0};
     std::atomic<std::uint32_t> sliceDone{0};
@@ -219,9 +343,10 @@ struct DirectoryEnumerator::Pool
 namespace {
 
 // statx of the entries [begin, end) of a listing. Links are followed once, for the folder test.
+// ids[i] is set for the entries that are folders.
 template <typename Entry>
-void statRange(int fd, const char* names, Entry* entries, std::size_t begin, std::size_t end,
-               const std::atomic<bool>* cancel, DirectoryProgress* progress)
+void statRange(int fd, const char* names, Entry* entries, FolderId* ids, std::size_t begin,
+               std::size_t end, const std::atomic<bool>* cancel, DirectoryProgress* progress)
 {
     std::size_t unreported = 0; // entries read since the last update of the read count
     for (std::size_t i = begin; i < end; ++i) {
@@ -237,9 +362,9 @@ void statRange(int fd, const char* names, Entry* entries, std::size_t begin, std
         if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, StatMask, &sx) == 0) {
             auto& a = e.attributes;
             a = DirectoryEnumerator::attributesFrom(sx);
-            e.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-            e.ino = sx.stx_ino;
             e.folder = S_ISDIR(a.mode);
+            if (e.folder)
+                ids[i] = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
             if (S_ISLNK(a.mode)) {
                 struct statx target;
                 e.folder = ::statx(fd, name, AT_NO_AUTOMOUNT, STATX_TYPE, &target) == 0 &&
@@ -265,6 +390,7 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
     out.names.clear();
     out.entries.clear();
     std::size_t count = 0;
+    bool grown = false;
     for (int buffers = 1;; ++buffers) {
         // Some thousand names between two looks, a few milliseconds: a huge folder must not
         // hold up a cancel.
@@ -281,10 +407,19 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
             out.readError = errno;
             break;
         }
-        // The names are fewer bytes than their records: one growth at most per buffer.
-        if (out.names.size() + std::size_t(n) > out.names.capacity())
-            out.names.reserve(
-                std::max(out.names.capacity() * 2, out.names.size() + std::size_t(n)));
+        // The names' own bytes, not their records' (more than twice as many): a folder read in
+        // one buffer, most of them, gets exactly its names' room.
+        std::size_t bytes = 0;
+        for (ssize_t off = 0; off < n;) {
+            const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
+            off += d->d_reclen;
+            if (!isDotOrDotDot(d->d_name))
+                bytes += std::strlen(d->d_name) + 1;
+        }
+        if (out.names.size() + bytes > out.names.capacity()) {
+            grown = !out.names.empty();
+            out.names.reserve(std::max(out.names.capacity() * 2, out.names.size() + bytes));
+        }
         const std::size_t before = count;
         for (ssize_t off = 0; off < n;) {
             const auto* d = reinterpret_cast<const Dirent64*>(buffer.data() + off);
@@ -302,6 +437,10 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
     // A cancelled listing is dropped whole anyway: no entries to make for it.
     if (out.readError == ECANCELED)
         count = 0;
+    // A listing read in several buffers grew by doubling: what is left over goes, not to be
+    // held while the listing waits for the walk.
+    if (grown && out.names.capacity() - out.names.size() > out.names.size() / 8)
+        out.names.shrink_to_fit();
     // The entries once their number is known, instead of growing them name by name.
     out.entries.resize(count);
     std::size_t at = 0;
@@ -311,21 +450,35 @@ void listNames(int fd, Listing& out, std::vector<char>& buffer, const std::atomi
     }
 }
 
-// Drops the entries that vanished, and everything from the first one a cancel left unread.
-template <typename Listing> void compact(Listing& l)
+// Drops the entries that vanished, and everything from the first one a cancel left unread; the
+// folders that are left get their records, with their ids.
+template <typename Listing> void compact(Listing& l, const FolderId* ids)
 {
     using Entry = typename decltype(l.entries)::value_type;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < l.entries.size(); ++i) {
+    const auto isFolder = [](const Entry& e) {
+        return e.status == Entry::Kept && e.attributes.valid && S_ISDIR(e.attributes.mode);
+    };
+    std::size_t end = l.entries.size(), folders = 0;
+    for (std::size_t i = 0; i < end; ++i) {
         if (l.entries[i].status == Entry::Unread) {
             l.readError = ECANCELED;
+            end = i;
             break;
         }
-        if (l.entries[i].status == Entry::Kept) {
-            if (kept != i)
-                l.entries[kept] = l.entries[i];
-            ++kept;
-        }
+        folders += isFolder(l.entries[i]);
+    }
+    l.folders.clear();
+    l.folders.reserve(folders);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        const Entry& e = l.entries[i];
+        if (e.status != Entry::Kept)
+            continue;
+        if (isFolder(e))
+            l.folders.push_back({ids[i], nullptr});
+        if (kept != i)
+            l.entries[kept] = e;
+        ++kept;
     }
     l.entries.resize(kept);
 }
@@ -398,7 +551,8 @@ bool DirectoryEnumerator::Pool::helpSlices(int limit)
             if (begin >= t->sliceEnd)
                 break;
             const std::size_t end = std::min(begin + SliceSize, t->sliceEnd);
-            statRange(t->sliceFd, t->sliceNames, t->sliceEntries, begin, end, cancel, progress);
+            statRange(t->sliceFd, t->sliceNames, t->sliceEntries, t->sliceIds, begin, end, cancel,
+                      progress);
             t->sliceDone.fetch_add(std::uint32_t(end - begin), std::memory_order_seq_cst);
             if (t->sliceWaiter.load(std::memory_order_seq_cst))
                 futexWake(t->sliceDone, 1);
@@ -490,11 +644,14 @@ bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char
     Listing& l = t.listing;
     listNames(fd, l, buffer, cancel, progress);
     const std::size_t n = l.entries.size();
+    // Only while the folder is read.
+    const auto ids = std::make_unique_for_overwrite<FolderId[]>(n);
     int slot = -1;
     if (n >= SliceMin && threadCount() > 1) {
         t.sliceFd = fd;
         t.sliceNames = l.names.data();
         t.sliceEntries = l.entries.data();
+        t.sliceIds = ids.get();
         t.sliceEnd = n;
         for (int i = 0; i < MaxSlicing && slot < 0; ++i) {
             Task* none = nullptr;
@@ -503,7 +660,7 @@ bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char
         }
     }
     if (slot < 0) {
-        statRange(fd, l.names.data(), l.entries.data(), 0, n, cancel, progress);
+        statRange(fd, l.names.data(), l.entries.data(), ids.get(), 0, n, cancel, progress);
     } else {
         slicingCount.fetch_add(1, std::memory_order_seq_cst);
         wake(int(std::min<std::size_t>(n / SliceSize, std::size_t(threadCount()))));
@@ -514,7 +671,8 @@ bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char
             if (begin >= n)
                 break;
             const std::size_t end = std::min(begin + SliceSize, n);
-            statRange(fd, l.names.data(), l.entries.data(), begin, end, cancel, progress);
+            statRange(fd, l.names.data(), l.entries.data(), ids.get(), begin, end, cancel,
+                      progress);
             t.sliceDone.fetch_add(std::uint32_t(end - begin), std::memory_order_seq_cst);
         }
         // No slice is handed out after this; those that were are waited for.
@@ -535,13 +693,10 @@ bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char
         for (std::size_t i = claimed; i < n; ++i)
             l.entries[i].status = Entry::Unread;
     }
-    compact(l);
+    compact(l, ids.get());
 
     // The folders in it become tasks while descriptors last; without one, the walk reads them.
-    int folders = 0;
-    if (!(hints & TopLevelOnly))
-        for (const Entry& e : l.entries)
-            folders += e.status == Entry::Kept && e.attributes.valid && S_ISDIR(e.attributes.mode);
+    const std::size_t folders = hints & TopLevelOnly ? 0 : l.folders.size();
     if (folders == 0 || fdBudget <= 0)
         return false;
     if (openFds.fetch_add(1, std::memory_order_relaxed) >= fdBudget) {
@@ -550,19 +705,21 @@ bool DirectoryEnumerator::Pool::list(Task& t, int fd, int self, std::vector<char
     }
     {
         t.fd = fd;
-        t.children.reserve(std::size_t(folders));
+        t.children.reserve(folders);
+        auto folder = l.folders.begin();
         for (std::size_t i = 0; i < l.entries.size(); ++i) {
-            Entry& e = l.entries[i];
+            const Entry& e = l.entries[i];
             if (!e.attributes.valid || !S_ISDIR(e.attributes.mode))
                 continue;
+            Listing::Folder& f = *folder++;
             if ((hints & SkipsHiddenTopLevel) && !t.parent && l.names[e.name] == '.')
                 continue;
             Task& c = make(self);
             c.parent = &t;
             c.entry = std::uint32_t(i);
-            c.dev = e.dev;
-            c.ino = e.ino;
-            e.child = &c;
+            c.dev = f.id.dev;
+            c.ino = f.id.ino;
+            f.child = &c;
             t.children.push_back(&c);
         }
         t.childFolders = int(t.children.size());
@@ -639,8 +796,9 @@ void DirectoryEnumerator::Pool::releaseChild(Task& parent)
 void DirectoryEnumerator::Pool::release(Task& t)
 {
     if (t.refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-        std::vector<char>().swap(t.listing.names);
-        std::vector<Entry>().swap(t.listing.entries);
+        Listing::Vector<char>().swap(t.listing.names);
+        Listing::Vector<Entry>().swap(t.listing.entries);
+        Listing::Vector<Listing::Folder>().swap(t.listing.folders);
         std::vector<Task*>().swap(t.children);
     }
 }
@@ -656,6 +814,7 @@ DirectoryEnumerator::Task& DirectoryEnumerator::Pool::makeOwn()
     spare.pop_back();
     t.listing.names.clear();
     t.listing.entries.clear();
+    t.listing.folders.clear();
     t.listing.readError = 0;
     t.openError = 0;
     t.stale = false;
@@ -726,6 +885,7 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
     for (int i = 1; i < threads; ++i)
         pool.threads.emplace_back([&pool, i] {
             std::vector<char> buffer(BufferSize);
+            Blocks listings;
             pool.run(i, buffer);
         });
 
@@ -828,7 +988,8 @@ bool DirectoryEnumerator::next()
         m_path.append(l.names.data() + e.name);
         m_nameStart = f.prefix;
         m_descend = e.attributes.valid && S_ISDIR(e.attributes.mode);
-        m_child = e.child;
+        if (m_descend)
+            m_child = l.folders[f.folder++].child;
         if (!e.attributes.valid)
             ++m_unreadableAttributes;
         return true;
@@ -840,13 +1001,15 @@ void DirectoryEnumerator::descend()
 {
     Pool& pool = *m_pool;
     const std::size_t parent = m_depth - 1;
-    const Entry& e = m_frames[parent].task->listing.entries[m_frames[parent].pos - 1];
+    const Listing& pl = m_frames[parent].task->listing;
+    const Entry& e = pl.entries[m_frames[parent].pos - 1];
+    const FolderId id = pl.folders[m_frames[parent].folder - 1].id;
     Task* child = m_child;
     m_child = nullptr;
 
     // A bind mount can show a folder inside itself: do not enter a folder already being walked.
     for (std::size_t i = 0; i < m_depth; ++i)
-        if (m_frames[i].dev == e.dev && m_frames[i].ino == e.ino) {
+        if (m_frames[i].dev == id.dev && m_frames[i].ino == id.ino) {
             if (child)
                 pool.abandon(child);
             return;
@@ -918,8 +1081,8 @@ void DirectoryEnumerator::descend()
         task = child ? child : &pool.makeOwn();
         if (!child) {
             task->parent = m_frames[parent].task;
-            task->dev = e.dev;
-            task->ino = e.ino;
+            task->dev = id.dev;
+            task->ino = id.ino;
             task->state.store(Task::Claimed | Task::Done, std::memory_order_relaxed);
         }
         if (pool.list(*task, fd, 0, pool.buffer)) {
@@ -937,9 +1100,10 @@ void DirectoryEnumerator::descend()
     f.fd = fd;
     f.task = task;
     f.pos = 0;
+    f.folder = 0;
     f.dead = false;
-    f.dev = e.dev;
-    f.ino = e.ino;
+    f.dev = id.dev;
+    f.ino = id.ino;
     m_path.push_back('/');
     f.prefix = m_path.size();
     ++m_depth;

@@ -122,6 +122,7 @@ private:
         int fd = -1;            // the walk's own; -1 when closed or never opened
         Task* task = nullptr;   // the folder's listing
         std::size_t pos = 0;    // next entry
+        std::size_t folder = 0; // next of the listing's folders
         std::size_t prefix = 0; // length of this folder's relative path with its '/'
         dev_t dev = 0;
         ino_t ino = 0;
