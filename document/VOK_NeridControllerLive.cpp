@@ -102,8 +102,10 @@ void VOK_NeridController::finishLiveUpdate()
         m_kelView->scrollPoint(m_kelView->constrainScrollPoint(p));
         m_kelView->update();
     }
+    // What the folder holds now; the shown field beside it says how many of those are shown.
     if (m_objectsField)
-        m_objectsField->setText(QStringLiteral("%1 objects").arg(m_fileArray.size()));
+        m_objectsField->setText(
+            tr("%1 objects").arg(m_dataRepresentation->lastResult().files.size()));
     Log::log("live update: %i objects", qint64(m_fileArray.size()));
     Q_EMIT liveUpdated();
 }

@@ -147,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(doc->maxXinData(), float(1.6e9 + 4 * 86400.0));
     }
 
-    // A live update keeps the range: what changes inside it shows, what lies outside does not.
+    // A live update keeps the range: what changes inside it shows, what lies outside does not;
+    // the status line counts what the folder holds and, beside it, what is shown.
     void rangeKeptByLiveUpdate()
     {
         QTemporaryDir live;
@@ -165,6 +166,12 @@ private Q_SLOTS:
                      (QStringList{"in", "s1023", "s1024", "s2047", "s2048"}));
         QCOMPARE(doc->minXinData(), 1000.0f);
         QCOMPARE(doc->maxXinData(), 3000.0f);
+        const auto* objects = doc->window()->findChild<QLabel*>(QStringLiteral("objectsField"));
+        const auto* shown = doc->window()->findChild<QLabel*>(QStringLiteral("shownField"));
+        QVERIFY(objects && shown);
+        QCOMPARE(objects->text(), QStringLiteral("10 objects"));
+        QCOMPARE(shown->text(), QStringLiteral("5 shown"));
+        QVERIFY(!shown->isHidden());
     }
 
     // Range, selection and search steps in the order made; Back and Forward go through them
