@@ -4,9 +4,11 @@
 # Distribution from the menu's keys. The band shows a bar a year; the bar under the pointer is
 # marked; a click on 2021 narrows the plot to its two entries and the band to that year's months,
 # a click on June to its days; Alt+Left goes back a step at a time to all six, Alt+Right forward
-# again; Show All Entries shows all six with nothing to go back or forward to. What the plot
-# shows is read from the layout's log lines (the plot's height follows its row count), the bars
-# from screenshots of the band, kept in the build folder (tests/screenshots).
+# again; Show All Entries shows all six with nothing to go back or forward to; entries that
+# another program adds while the plot shows 2021 show there and in the band if they are of 2021,
+# and after Back in any case. What the plot shows is read from the layout's log lines (the
+# plot's height follows its row count), the bars and their heights from screenshots of the band,
+# kept in the build folder (tests/screenshots).
 # Skipped (77) without the X tools.
 # Usage: bash e2e_distribution.sh NERID_BINARY SOURCE_DIR
 set -euo pipefail
@@ -85,9 +87,12 @@ bars() {
                 if (base >= 6) runs(base - 6, 1)
             }'
 }
-# bar_height SHOT X: the height of the bar at screen x X, in pixels of the plain bar colour.
+# bar_height SHOT X0 X1 Y: the height of the bar from screen x X0 to X1 that crosses row Y (a
+# line of bars), in pixels of the plain bar colour within the band (which is 48 points high):
+# the most of any of its columns (the pointer's tick may cross one).
 bar_height() {
-    convert "$1" -crop "1x$HEIGHT+$2+$Y" +repage txt:- | grep -c '#BFBFBF' || true
+    convert "$1" -crop "$(($3 - $2 + 1))x60+$2+$(($4 - 50))" +repage txt:- |
+        awk -F'[ ,:]+' '$0 ~ /#BFBFBF/ { n[$1]++ } END { m = 0; for (x in n) if (n[x] > m) m = n[x]; print m }'
 }
 # shot NAME: a screenshot of the screen, with the pointer outside the plot so that no bar is
 # marked, in $shots/distribution-NAME.png; its bars in $tmp/NAME.bars.
@@ -146,11 +151,11 @@ awk -v b="$band" -v l="$line" 'BEGIN { exit !(b > 20 && b < 100 && l > 5 && l < 
     fail "odd layout: plot $plain high without the band, $banded with it"
 
 shot_until all 3 || fail "the band shows $(wc -l <"$tmp/all.bars") bars, not one a year: $(cat "$tmp/all.bars")"
-# The bars' heights follow the years' counts, 1, 2 and 3 (to a pixel: their ends are blended).
+# The bars' heights follow the years' counts, 1, 2 and 3 (to a pixel: their tops are blended).
 read -r _ _ row < <(sed -n 1p "$tmp/all.bars")
-heights=$(while read -r x0 x1 _; do bar_height "$shots/distribution-all.png" $(((x0 + x1) / 2)); done <"$tmp/all.bars")
+heights=$(while read -r x0 x1 y; do bar_height "$shots/distribution-all.png" "$x0" "$x1" "$y"; done <"$tmp/all.bars")
 read -r h1 h2 h3 <<<"${heights//$'\n'/ }"
-awk -v a="$h1" -v b="$h2" -v c="$h3" 'function near(v, w) { return v >= w - 1.5 && v <= w + 1.5 }
+awk -v a="$h1" -v b="$h2" -v c="$h3" 'function near(v, w) { return v >= w - 1 && v <= w + 1 }
     BEGIN { exit !(c >= 15 && near(a, c / 3) && near(b, 2 * c / 3)) }' ||
     fail "bar heights $h1 $h2 $h3 are not as 1 : 2 : 3"
 read -r b0 b1 _ < <(sed -n 2p "$tmp/all.bars")
@@ -221,6 +226,38 @@ for k in alt+Left alt+Right; do
         fail "after Show All Entries, $k changed the bars to $(cat "$tmp/after-all-$k.bars")"
 done
 
+# heights NAME: the heights of the bars of the screenshot NAME, on one line.
+heights() {
+    local x0 x1 y out=
+    while read -r x0 x1 y; do
+        out="$out $(bar_height "$shots/distribution-$1.png" "$x0" "$x1" "$y")"
+    done <"$tmp/$1.bars"
+    echo "${out# }"
+}
+
+# While the plot shows 2021, another program adds an entry of July 2021 and one of 2019 (made
+# elsewhere and moved in, so that they arrive with their times): the plot shows the one of 2021,
+# the band a bar for July half as high as June's; Back shows all eight, the bars as 2 : 3 : 3.
+at=$(mark)
+xdotool mousemove "$bx" "$by" click 1
+e2e_wait 50 shows_rows "$at" 2 || fail "after the second click on 2021 the plot has $(rows_after "$at") rows, not 2"
+mkdir "$tmp/elsewhere"
+for entry in 2021-07-15:new2021 2019-07-15:new2019; do
+    printf '%s\n' "${entry#*:}" >"$tmp/elsewhere/${entry#*:}.txt"
+    touch -d "${entry%%:*} 12:00:00 UTC" "$tmp/elsewhere/${entry#*:}.txt"
+done
+at=$(mark)
+mv "$tmp/elsewhere/new2021.txt" "$tmp/elsewhere/new2019.txt" "$fixture/"
+e2e_wait 50 bash -c "tail -n +$((at + 1)) '$log' | grep -q 'live update: 3 objects$'" ||
+    fail "no 'live update: 3 objects' after two entries came, one of 2021"
+e2e_wait 50 shows_rows "$at" 3 || fail "after the live update the plot has $(rows_after "$at") rows, not 3"
+shot_until live 2 || fail "after the live update the band shows '$(cat "$tmp/live.bars")', not June and July"
+[ "$(heights live)" = "$(heights year) $((($(heights year) + 1) / 2))" ] ||
+    fail "after the live update the bars are $(heights live) high; June's was $(heights year)"
+step alt+Left 8 all
+[ "$(heights alt+Left-all)" = "$(heights all | awk '{ print $2, $3, $3 }')" ] ||
+    fail "after the live update and Alt+Left the bars are $(heights alt+Left-all) high, not 2 : 3 : 3 of $(heights all)"
+
 key ctrl+q 2>/dev/null || true
 e2e_ended "$pid" || fail "still running after Ctrl+Q"
 status=0
@@ -231,4 +268,5 @@ EOF
 xvfb-run -a -s "-screen 0 1280x900x24" bash "$tmp/inner.sh" "$nerid" "$fixture" "$shots" "$tmp"
 echo "PASS: a bar a year; clicks on 2021 and June showed its 2 entries with a bar a month, a day;"
 echo "      Alt+Left back to all 6 a step at a time, Alt+Right forward again; Show All Entries"
-echo "      started again; screenshots in $shots/distribution-*.png"
+echo "      started again; entries added meanwhile showed in the plot and the band as far as in range;"
+echo "      screenshots in $shots/distribution-*.png"
