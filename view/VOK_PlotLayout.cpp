@@ -150,8 +150,8 @@ bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
 // A narrowed list holds records of the last one in its order. Each record is found in the last
 // list by a walk that starts at a binary search for its chunk's first handle and skips the
 // handles below it eight at a time (lists are in store order as scanned and filtered; in a
-// list that is not, the walk may miss a record and the merge takes over). The record's last
-// sorted place is marked; its new place is the number of marked places before it.
+// list that is not, the walk may miss a record and the merge or a sort takes over). The record's
+// last sorted place is marked; its new place is the number of marked places before it.
 bool VOK_PlotLayout::narrowedInOrder(const VOK_FileList& records)
 {
     using List = VOK_FileList;

@@ -85,7 +85,8 @@ private:
     bool keptInOrder(const VOK_FileList& records, std::vector<std::uint32_t>& kept) const;
     // When records holds only records of the last list's first store, each once and in the
     // last list's order, sets the name order and the ranks from the last ones and returns
-    // true; else changes neither.
+    // true; else returns false with the ranks as they were and the name order's entries
+    // overwritten (sortByName makes it anew).
     bool narrowedInOrder(const VOK_FileList& records);
 
     Inputs m_inputs;
@@ -98,7 +99,6 @@ private:
     std::vector<std::weak_ptr<VOK_FileStore>> m_orderedStores;
     std::vector<std::uint32_t> m_nameOrder; // sorted place -> index in the list
     std::vector<std::uint32_t> m_rank;      // index in the list -> sorted place
-    std::vector<std::uint32_t> m_spare;     // the ranks' other buffer, reused by a narrowing
     quint64 m_listGeneration = 0;
     bool m_merged = false;
 };
