@@ -55,6 +55,8 @@ rows_after() {
     fi
     awk -v h="$h" -v c="$fixed" -v l="$line" 'BEGIN { printf "%.2f\n", (h - c) / l }'
 }
+# laid_out MARK: there is a layout after MARK.
+laid_out() { [ -n "$(last_height "$1")" ]; }
 # shows_rows MARK N: the last layout after MARK has N rows.
 shows_rows() { [ "$(rows_after "$1")" = "$2.00" ]; }
 
@@ -122,16 +124,15 @@ key() {
 pid=$!
 wid=$(e2e_window "$pid" years) || fail "no window titled after the folder appeared"
 e2e_wait 100 grep -q 'DataRep. return fileArray: 6 objects' "$log" || fail "the folder was not shown"
-e2e_wait 50 test -n "$(last_height 0)" || fail "no layout logged"
+e2e_wait 50 laid_out 0 || fail "no layout logged"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-sleep 0.5
 
 # Across: "changed", the item after "created" (the files were all made just now).
 at=$(mark)
 key alt+a Down
 e2e_wait 50 bash -c "tail -n +$((at + 1)) '$log' | grep -q -- '-function: updateDisplay'" ||
     fail "choosing 'changed' across laid nothing out"
-e2e_wait 50 test -n "$(last_height "$at")" || fail "no layout after choosing 'changed'"
+e2e_wait 50 laid_out "$at" || fail "no layout after choosing 'changed'"
 plain=$(last_height "$at")
 
 # View ▸ Distribution, through the menu's keys: the plot makes room for the band.
