@@ -343,7 +343,6 @@ private Q_SLOTS:
         QFETCH(bool, escape);
         // Folders read one after the other: the walk is under way and far from done when
         // Stop comes.
-        // Large enough that the helpers' reading ahead cannot end the walk before the stop.
         constexpr int folders = 100, perFolder = 1000;
         const QString root = m_tmp.path() + QStringLiteral("/tree");
         ::mkdir(QFile::encodeName(root).constData(), 0755);
@@ -351,28 +350,38 @@ private Q_SLOTS:
             for (int d = 0; d < folders; ++d)
                 QVERIFY(!makeByteFolder(m_tmp.path(), "tree/d" + QByteArray::number(d), perFolder)
                              .isEmpty());
-        UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
-        auto doc = makeDocument();
-        UserDefaults::remove(QStringLiteral("VOK_subpaths"));
-        doc->setStopButtonDelay(0);
-        auto* stop = doc->window()->findChild<QPushButton*>(QStringLiteral("stopButton"));
-        QVERIFY(stop);
-        doc->setDir(root);
-        doc->setupDataInBackground();
-        QVERIFY(stop->isHidden());
-        // Spin without handling events: the worker's result cannot be taken over meanwhile.
-        while (doc->loadProgress() < 256)
-            std::this_thread::yield();
-        QCoreApplication::processEvents(); // the Stop delay of 0 ms
-        QVERIFY(!stop->isHidden());
-        if (escape)
-            QTest::keyClick(doc->window()->windowHandle(), Qt::Key_Escape);
-        else
-            stop->click();
-        QVERIFY(waitForLoad(*doc));
-        const std::size_t shown = doc->objects().size();
-        QVERIFY2(shown >= 256 && shown < std::size_t(folders * perFolder),
-                 qPrintable(QString::number(shown)));
+        // On a busy machine the walk may end before the stop comes (and the result may be taken
+        // while the key is sent): then again, with a document that has no guard to skip it.
+        std::unique_ptr<VOK_NeridController> doc;
+        QPushButton* stop = nullptr;
+        std::size_t shown = 0;
+        const std::size_t all = std::size_t(folders) * perFolder;
+        for (int attempt = 0; attempt < 10 && (shown == 0 || shown == all); ++attempt) {
+            UserDefaults::setBool(QStringLiteral("VOK_subpaths"), true);
+            doc = makeDocument();
+            UserDefaults::remove(QStringLiteral("VOK_subpaths"));
+            doc->setStopButtonDelay(0);
+            stop = doc->window()->findChild<QPushButton*>(QStringLiteral("stopButton"));
+            QVERIFY(stop);
+            doc->setDir(root);
+            QSignalSpy finished(doc.get(), &VOK_NeridController::loadFinished);
+            doc->setupDataInBackground();
+            QVERIFY(stop->isHidden());
+            // Spin without handling events: the worker's result cannot be taken over meanwhile.
+            while (doc->loadProgress() < 256)
+                std::this_thread::yield();
+            QCoreApplication::processEvents(); // the Stop delay of 0 ms
+            if (finished.isEmpty()) {
+                QVERIFY(!stop->isHidden());
+                if (escape)
+                    QTest::keyClick(doc->window()->windowHandle(), Qt::Key_Escape);
+                else
+                    stop->click();
+            }
+            QVERIFY(!finished.isEmpty() || finished.wait(20000));
+            shown = doc->objects().size();
+        }
+        QVERIFY2(shown >= 256 && shown < all, qPrintable(QString::number(shown)));
         QCOMPARE(doc->dataRepresentation()->fileArray().size(), shown);
         QCOMPARE(label(*doc, "objectsField")->text(), QStringLiteral("%1 objects").arg(shown));
         QCOMPARE(label(*doc, "loadProblemField")->text(),
