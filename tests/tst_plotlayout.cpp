@@ -488,6 +488,47 @@ private Q_SLOTS:
         whole.layout(fewer, example());
         QCOMPARE(layout.nameOrder(), whole.nameOrder());
     }
+
+    // Giving the height may lay the same list out again (the plot's resize does): that layout
+    // finds a whole name order, whether the list was sorted or narrowed, and so does the one
+    // that gave the height; the rows are those of a plain layout.
+    void heightGivenLaysOutAgain_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small") << 300;
+        QTest::newRow("on the pool") << 150000;
+    }
+    void heightGivenLaysOutAgain()
+    {
+        QFETCH(int, count);
+        auto store = std::make_shared<VOK_FileStore>();
+        const std::uint32_t folder = store->addFolder(VOK_FileStore::NoFolder, "/t/", 3);
+        std::mt19937 random(3);
+        for (int i = 0; i < count; ++i) {
+            const QByteArray name = "f" + QByteArray::number(int(random() % 100000));
+            store->appendEntry(folder, name.constData(), std::size_t(name.size()));
+        }
+        const VOK_FileList all = VOK_FileStore::list(store);
+        VOK_FileList half;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (random() % 2)
+                half.push_back(all, i);
+        VOK_PlotLayout layout;
+        for (const VOK_FileList* list : {&all, &std::as_const(half)}) {
+            VOK_PlotLayout whole;
+            whole.layout(*list, example());
+            const QList<float> rows = ys(*list);
+            int inner = 0;
+            layout.layout(*list, example(), [&](float height, float) {
+                layout.layout(*list, example());
+                inner += layout.nameOrder() == whole.nameOrder();
+                return height;
+            });
+            QCOMPARE(inner, 1);
+            QCOMPARE(layout.nameOrder(), whole.nameOrder());
+            QCOMPARE(ys(*list), rows);
+        }
+    }
 };
 
 QTEST_APPLESS_MAIN(TestPlotLayout)

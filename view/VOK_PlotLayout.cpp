@@ -13,6 +13,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -147,34 +148,37 @@ bool VOK_PlotLayout::keptInOrder(const VOK_FileList& records,
     return true;
 }
 
-// A narrowed list holds records of the last one in its order. Each record is found in the last
-// list by a walk that starts at a binary search for its chunk's first handle and skips the
-// handles below it eight at a time (lists are in store order as scanned and filtered; in a
-// list that is not, the walk may miss a record and the merge or a sort takes over). The record's
-// last sorted place is marked; its new place is the number of marked places before it.
-bool VOK_PlotLayout::narrowedInOrder(const VOK_FileList& records)
-{
-    using List = VOK_FileList;
-    const std::size_t n = records.size(), old = m_rank.size();
-    if (!m_orderedItems || old != m_orderedItems->size() || old != m_nameOrder.size() || n > old ||
-        m_orderedStores.empty())
-        return false;
-    if (n > 0 && (records.stores().empty() || !sameStore(m_orderedStores[0], records.stores()[0])))
-        return false;
-    const std::uint32_t* before = m_orderedItems->data();
-    const std::uint32_t* handles = records.handles().data();
+namespace {
 
-    // Each record's last place, in the name order's storage (not read here, made anew if this
-    // fails), and a mark at that place.
-    std::vector<std::uint8_t> marked(old);
-    std::uint32_t* lastPlace = m_nameOrder.data();
+// A narrowed list holds records of the last one in its order: its name order is the last one
+// without the others. The extremes pass finds each record in the last list, by a walk that starts
+// at a binary search for its chunk's first handle and skips the handles below it eight at a time
+// (lists are in store order as scanned and filtered; in a list that is not, the walk may miss a
+// record, and the list is sorted or merged instead), and marks the record's last sorted place.
+// The positions pass gives each record the number of marked places before its last one.
+struct Narrowing
+{
+    bool on = false;
+    const std::uint32_t* before = nullptr;   // the last list's handles
+    const std::uint32_t* lastRank = nullptr; // its ranks
+    std::size_t old = 0;                     // its size
+    // Per record of the list, its last place, then its new one: in the name order's storage,
+    // which nothing reads meanwhile (a list that turns out not to be a narrowing is sorted
+    // afresh or merged).
+    std::uint32_t* place = nullptr;
+    std::vector<std::uint8_t> marked; // per last place
     struct Found
     {
         bool ok = true;
         std::size_t first = 0, last = 0; // indices in the last list, of a chunk that has any
     };
-    std::vector<Found> found(WorkerPool::shared().threads());
-    const std::size_t chunks = parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t c) {
+    std::vector<Found> found; // per chunk
+    std::vector<std::uint64_t> bits;
+    std::vector<std::uint32_t> marksBefore; // per word of bits
+
+    // The records [from, to) of the list of handles, chunk c.
+    void find(const std::uint32_t* handles, std::size_t from, std::size_t to, std::size_t c)
+    {
         Found& mine = found[c];
         if (from == to)
             return;
@@ -197,98 +201,116 @@ bool VOK_PlotLayout::narrowedInOrder(const VOK_FileList& records)
             }
             while (o < old && before[o] < h)
                 ++o;
-            if (h >= List::LooseHandle || o == old || before[o] != h) {
+            if (h >= VOK_FileList::LooseHandle || o == old || before[o] != h) {
                 mine.ok = false;
                 return;
             }
-            const std::uint32_t place = m_rank[o];
-            lastPlace[j] = place;
+            place[j] = lastRank[o];
             // Only a list that holds a record twice marks a place twice; it is found below.
-            std::atomic_ref<std::uint8_t>(marked[place]).store(1, std::memory_order_relaxed);
+            std::atomic_ref<std::uint8_t>(marked[place[j]]).store(1, std::memory_order_relaxed);
             ++o;
         }
         mine.last = o - 1;
-    });
-    // Every chunk found its records at rising indices, after those of the chunk before: each
-    // record of the list is a distinct one of the last list, in the same order.
-    for (std::size_t c = 0; c < chunks; ++c) {
-        if (!found[c].ok)
-            return false;
-        if (c > 0 && found[c].first <= found[c - 1].last)
-            return false;
     }
 
-    // The marks as bits, 64 places a word, and the marks before each word.
-    const std::size_t words = (old + 63) / 64;
-    std::vector<std::uint64_t> bits(words);
-    std::vector<std::uint32_t> marksBefore(words + 1);
-    WorkerPool::shared().parallelFor(
-        words,
-        [&](std::size_t from, std::size_t to, std::size_t) {
-            for (std::size_t w = from; w < to; ++w) {
-                const std::size_t end = std::min(old, (w + 1) * 64);
-                std::uint64_t word = 0;
-                for (std::size_t p = w * 64; p < end; ++p)
-                    word |= std::uint64_t(marked[p]) << (p % 64);
-                bits[w] = word;
-                marksBefore[w + 1] = ones(word);
-            }
-        },
-        ParallelFrom / 64);
-    for (std::size_t w = 0; w < words; ++w)
-        marksBefore[w + 1] += marksBefore[w];
-
-    // The new places, written over the last ones, and the order from them into the ranks'
-    // storage, which the walk above was the last to read.
-    std::uint32_t* order = m_rank.data();
-    parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
-        for (std::size_t j = from; j < to; ++j) {
-            const std::uint32_t p = lastPlace[j];
-            const std::uint64_t below = (std::uint64_t(1) << (p % 64)) - 1;
-            const std::uint32_t place = marksBefore[p / 64] + ones(bits[p / 64] & below);
-            lastPlace[j] = place;
-            order[place] = std::uint32_t(j);
+    // Once every chunk is done: whether every record was found, at rising indices, each chunk's
+    // after those of the chunk before, so each is a distinct record of the last list, in the
+    // same order. Then counts the marks.
+    bool foundInOrder(std::size_t chunks)
+    {
+        for (std::size_t c = 0; c < chunks; ++c) {
+            if (!found[c].ok || (c > 0 && found[c].first <= found[c - 1].last))
+                return false;
         }
-    });
-    m_nameOrder.swap(m_rank);
-    m_nameOrder.resize(n);
-    m_rank.resize(n);
-    return true;
-}
+        // On this thread: a pool run would cost more than the eight marks at a time that a
+        // product gathers into its top byte.
+        const std::size_t words = (old + 63) / 64;
+        bits.resize(words);
+        marksBefore.resize(words + 1);
+        marksBefore[0] = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::size_t end = std::min(old, (w + 1) * 64);
+            std::uint64_t word = 0;
+            std::size_t p = w * 64;
+            for (; p + 8 <= end; p += 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, marked.data() + p, 8);
+                word |= ((eight * 0x0102040810204080u) >> 56) << (p % 64);
+            }
+            for (; p < end; ++p)
+                word |= std::uint64_t(marked[p]) << (p % 64);
+            bits[w] = word;
+            marksBefore[w + 1] = marksBefore[w] + ones(word);
+        }
+        return true;
+    }
+
+    // Record j's new place.
+    std::uint32_t placeOf(std::size_t j) const
+    {
+        const std::uint32_t p = place[j];
+        const std::uint64_t below = (std::uint64_t(1) << (p % 64)) - 1;
+        return marksBefore[p / 64] + ones(bits[p / 64] & below);
+    }
+};
+
+} // namespace
 
 void VOK_PlotLayout::sortByName(const VOK_FileList& records)
 {
-    if (sameList(records))
-        return;
     const std::size_t n = records.size();
-    ++m_listGeneration;
-    m_merged = narrowedInOrder(records);
-    if (!m_merged) {
-        std::vector<std::uint32_t> kept;
-        m_merged = keptInOrder(records, kept);
-        if (m_merged)
-            m_nameOrder = VOK_NameOrder::merged(records, kept);
-        else
-            m_nameOrder = VOK_NameOrder::sorted(records);
-        m_rank.resize(n);
-        parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
-            for (std::size_t place = from; place < to; ++place)
-                m_rank[m_nameOrder[place]] = std::uint32_t(place);
-        });
-    }
-    m_orderedItems = records.sharedHandles();
-    m_orderedLoose = records.looseRecords();
-    m_orderedStores.assign(records.stores().begin(), records.stores().end());
+    std::vector<std::uint32_t> kept;
+    m_merged = keptInOrder(records, kept);
+    if (m_merged)
+        m_nameOrder = VOK_NameOrder::merged(records, kept);
+    else
+        m_nameOrder = VOK_NameOrder::sorted(records);
+    m_rank.resize(n);
+    parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t) {
+        for (std::size_t place = from; place < to; ++place)
+            m_rank[m_nameOrder[place]] = std::uint32_t(place);
+    });
 }
 
 const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records, const Inputs& in,
                                                      const GiveHeight& giveHeight)
 {
-    sortByName(records);
-    m_inputs = in;
-    m_dirty = false;
     const std::size_t n = records.size();
     Result r;
+    m_inputs = in;
+    m_dirty = false;
+    // The height depends on the number of records alone. It is given first, before anything
+    // of this layout is made: what giving it calls may lay the list out itself (the plot's
+    // resize does), and then finds it is the last one.
+    const float L = in.labelSize * in.fontFactor + in.lineSpace;
+    const float h = float(double(float(n) * L) + 25.0 + double(in.bottomReserve));
+    r.contentHeight = h;
+    Log::log("height1: %f", double(h));
+    float used = in.visibleHeight > h ? in.visibleHeight : h;
+    if (giveHeight)
+        used = giveHeight(used, h);
+    Log::log("height2: %f", double(used));
+    r.height = used;
+    const float H = used;
+
+    const bool newList = !sameList(records);
+    Narrowing narrowing;
+    if (newList) {
+        ++m_listGeneration;
+        const std::size_t old = m_rank.size();
+        narrowing.on = m_orderedItems && m_orderedItems->size() == old &&
+                       m_nameOrder.size() == old && n <= old && !m_orderedStores.empty() &&
+                       (n == 0 || (!records.stores().empty() &&
+                                   sameStore(m_orderedStores[0], records.stores()[0])));
+        if (narrowing.on) {
+            narrowing.before = m_orderedItems->data();
+            narrowing.lastRank = m_rank.data();
+            narrowing.old = old;
+            narrowing.place = m_nameOrder.data();
+            narrowing.marked.assign(old, 0);
+            narrowing.found.resize(WorkerPool::shared().threads());
+        }
+    }
 
     const float xRange = float(double(in.width - float(in.axisPosition)) - 10.0 - 10.0);
     const VOK_File::Key key = VOK_File::keyForAxis(in.axis);
@@ -304,6 +326,8 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
     std::vector<Extremes> parts(WorkerPool::shared().threads());
     const std::size_t chunks =
         parallelFor(n, [&](std::size_t from, std::size_t to, std::size_t chunk) {
+            if (narrowing.on)
+                narrowing.find(records.handles().data(), from, to, chunk);
             Extremes e;
             for (std::size_t i = from; i < to; ++i) {
                 const VOK_File& f = *records[i];
@@ -324,6 +348,14 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
         if (r.nearest < 0)
             r.nearest = parts[c].nearest;
     }
+    if (newList) {
+        m_merged = narrowing.on = narrowing.on && narrowing.foundInOrder(chunks);
+        if (!narrowing.on)
+            sortByName(records);
+        m_orderedItems = records.sharedHandles();
+        m_orderedLoose = records.looseRecords();
+        m_orderedStores.assign(records.stores().begin(), records.stores().end());
+    }
     if (in.spanGiven) {
         minX = in.spanMin;
         maxX = in.spanMax;
@@ -337,17 +369,6 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
     r.maxYinData = float(n);
     if (r.maxYinData == r.minYinData)
         r.maxYinData += 1.0f;
-
-    const float L = in.labelSize * in.fontFactor + in.lineSpace;
-    const float h = float(double(float(n) * L) + 25.0 + double(in.bottomReserve));
-    r.contentHeight = h;
-    Log::log("height1: %f", double(h));
-    float used = in.visibleHeight > h ? in.visibleHeight : h;
-    if (giveHeight)
-        used = giveHeight(used, h);
-    Log::log("height2: %f", double(used));
-    r.height = used;
-    const float H = used;
 
     const float half = in.labelSize * in.dotZoom * 0.5f;
     const float range = maxX - minX;
@@ -377,7 +398,15 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
                 X = xRange - X;
             const float x = X + A;
 
-            const float i = float(m_rank[j]);
+            std::uint32_t place;
+            if (narrowing.on) {
+                place = narrowing.placeOf(j);
+                narrowing.place[j] = place;
+                m_rank[place] = std::uint32_t(j); // the new name order, over the last ranks
+            } else {
+                place = m_rank[j];
+            }
+            const float i = float(place);
             const float a = float(double(i * L) + 10.0 + double(half));
             const float b = float(double((float(n) - i) * L) + 10.0 + double(half));
             const float y = in.flipY ? H - a : H - b;
@@ -387,6 +416,11 @@ const VOK_PlotLayout::Result& VOK_PlotLayout::layout(const VOK_FileList& records
             f.setY(y);
         }
     });
+    if (narrowing.on) {
+        m_nameOrder.swap(m_rank);
+        m_nameOrder.resize(n);
+        m_rank.resize(n);
+    }
     m_result = r;
     return m_result;
 }

@@ -48,7 +48,8 @@ public:
     };
 
     // Given the height a plot should take (the larger of the visible and the content height)
-    // and the content height, sets it and returns the height taken.
+    // and the content height, sets it and returns the height taken. Called first, before the
+    // layout changes anything, so it may lay the same list out itself.
     using GiveHeight = std::function<float(float height, float contentHeight)>;
 
     // Lays every record of records out and writes the log lines "height1: %f" and
@@ -79,15 +80,11 @@ public:
 
 private:
     bool sameList(const VOK_FileList& records) const;
+    // The name order and ranks of a list other than the last one and not narrowed from it.
     void sortByName(const VOK_FileList& records);
     // The records of records that the last name order held, in that order, at their indices
     // in records; false when the list is better sorted afresh.
     bool keptInOrder(const VOK_FileList& records, std::vector<std::uint32_t>& kept) const;
-    // When records holds only records of the last list's first store, each once and in the
-    // last list's order, sets the name order and the ranks from the last ones and returns
-    // true; else returns false with the ranks as they were and the name order's entries
-    // overwritten (sortByName makes it anew).
-    bool narrowedInOrder(const VOK_FileList& records);
 
     Inputs m_inputs;
     Result m_result;
