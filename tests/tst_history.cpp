@@ -346,6 +346,10 @@ private Q_SLOTS:
         QCOMPARE(doc->minXinData(), 1024.0f);
         QCOMPARE(doc->maxXinData(), 2048.0f);
         QVERIFY(!doc->hasSelection()); // the click did not select
+        // The pointer, still, rests on the new bars: the one under it is lit.
+        const VOK_Distribution::Bins* narrowed = view->distribution();
+        QVERIFY(narrowed);
+        QCOMPARE(view->hoveredBin(), narrowed->binOf(1536.0));
 
         // A drag from the axis' left end to its middle: 1024 ... 1536.
         doc->goBack();

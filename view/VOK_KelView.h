@@ -485,6 +485,8 @@ private:
     bool distributionDrag(QMouseEvent* event);
     bool distributionRelease(QMouseEvent* event);
     void distributionHover(QPointF plotPoint);
+    // The bin of bins under a point of the plot, -1 for none.
+    int binAt(const VOK_Distribution::Bins& bins, QPointF plotPoint) const;
 
     // --- Drag and drop (private) ---
     // Makes the plot a drop target as the view is made (runs as a member initialiser).

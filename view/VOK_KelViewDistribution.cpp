@@ -124,8 +124,11 @@ const VOK_Distribution::Bins* VOK_KelView::distribution()
         band.maxCount = 0;
         for (const qint64 c : band.bins.counts)
             band.maxCount = std::max(band.maxCount, c);
-        band.hovered = -1;
         band.dirty = false;
+        // New bins under a pointer that did not move: the bar it now rests on is the one lit.
+        band.hovered = m_mouseOverKEL && m_pointerSeen && !m_buttonDown
+                           ? binAt(band.bins, toPlot(m_pointerWidgetPos))
+                           : -1;
     }
     return &band.bins;
 }
@@ -250,18 +253,25 @@ void VOK_KelView::distributionHover(QPointF plotPoint)
 {
     if (!m_band->on)
         return;
-    int hovered = -1;
     const VOK_Distribution::Bins* bins = distribution();
-    const QRectF r = distributionRect(visibleRect());
-    if (bins && m_dataSource && plotPoint.y() >= r.y() && plotPoint.y() <= r.bottom()) {
-        const AxisMap m = axisMap(*m_dataSource, frameWidth());
-        if (plotPoint.x() >= m.A && plotPoint.x() <= m.A + m.range)
-            hovered = bins->binOf(m.value(plotPoint.x()));
-    }
+    const int hovered = bins ? binAt(*bins, plotPoint) : -1;
     if (hovered == m_band->hovered)
         return;
     m_band->hovered = hovered;
-    update(widgetRect(r, visibleTop()).toAlignedRect().adjusted(0, -1, 0, 1));
+    update(widgetRect(distributionRect(visibleRect()), visibleTop())
+               .toAlignedRect()
+               .adjusted(0, -1, 0, 1));
+}
+
+int VOK_KelView::binAt(const VOK_Distribution::Bins& bins, QPointF plotPoint) const
+{
+    const QRectF r = distributionRect(visibleRect());
+    if (!m_dataSource || plotPoint.y() < r.y() || plotPoint.y() > r.bottom())
+        return -1;
+    const AxisMap m = axisMap(*m_dataSource, frameWidth());
+    if (plotPoint.x() < m.A || plotPoint.x() > m.A + m.range)
+        return -1;
+    return bins.binOf(m.value(plotPoint.x()));
 }
 
 bool VOK_KelView::distributionPress(QMouseEvent* event)
