@@ -90,17 +90,40 @@ void cpuRelax()
 #endif
 }
 
-// The memory of the listings a helper reads: carved in order from blocks of the helper's own, each
-// given back whole to the system once the last listing in it is freed. From the heap, these
-// pieces, freed by the walk in another order than they were read, stayed resident after the
-// walk (megabytes at 200,000 entries). The walk's own reads use the heap.
+// The memory of the listings a helper reads: carved in order from blocks of the helper's own,
+// each free again once the last listing in it is freed. From the heap, these pieces, freed by
+// the walk in another order than they were read, stayed resident after the walk (megabytes at
+// 200,000 entries). The walk's own reads use the heap.
 class Blocks
 {
-public:
-    static constexpr std::size_t Size = 256 * 1024;
+    struct Block;
 
-    // For the thread's lifetime.
-    Blocks() { s_current = this; }
+public:
+    // The free blocks of one walk, for the helpers' next listings. A few keep their pages; the
+    // others give them back but stay mapped: unmapping them, which waits for every thread's
+    // page faults, slowed a walk of a million entries by up to a quarter.
+    class Shelf
+    {
+    public:
+        Shelf() = default;
+        Shelf(const Shelf&) = delete;
+        Shelf& operator=(const Shelf&) = delete;
+        ~Shelf()
+        {
+            for (auto* list : {&m_resident, &m_emptied})
+                for (Block* b : *list)
+                    ::munmap(b, Size);
+        }
+
+    private:
+        friend class Blocks;
+        std::mutex m_mutex;
+        std::vector<Block*> m_resident;
+        std::vector<Block*> m_emptied; // all pages given back but the first
+    };
+
+    // For a helper thread's lifetime.
+    explicit Blocks(Shelf& shelf) : m_shelf(shelf) { s_current = this; }
     ~Blocks()
     {
         s_current = nullptr;
@@ -115,19 +138,15 @@ public:
         const std::size_t need = Header + ((bytes + 15) & ~std::size_t(15));
         Block* b = nullptr;
         char* at = nullptr;
-        if (Blocks* self = s_current; !self || AddressSanitizer) {
+        if (Blocks* self = s_current; !self || AddressSanitizer || need > Size / 4) {
+            // A large listing is one piece of the heap anyway.
             at = static_cast<char*>(::operator new(need));
-        } else if (need > Size / 4) {
-            // A large listing has a block to itself.
-            b = map(need);
-            at = reinterpret_cast<char*>(b) + Header;
         } else {
-            if (!self->m_block || self->m_used + need > self->m_block->size) {
+            if (!self->m_block || self->m_used + need > Size) {
                 if (self->m_block)
                     unref(self->m_block);
-                self->m_block = map(Size);
-                self->m_block->live.store(1, std::memory_order_relaxed); // the thread's own
-                self->m_used = Header;
+                self->m_block = self->take();
+                self->m_used = First;
             }
             b = self->m_block;
             b->live.fetch_add(1, std::memory_order_relaxed);
@@ -154,32 +173,60 @@ private:
 #else
     static constexpr bool AddressSanitizer = false;
 #endif
+    static constexpr std::size_t Size = 256 * 1024;
+    static constexpr std::size_t Resident = 4; // blocks whose pages are kept
     struct Block
     {
         std::atomic<std::size_t> live; // allocations in it, and the thread's share while current
-        std::size_t size;
+        Shelf* shelf;
     };
     static constexpr std::size_t Header = 16; // before each allocation: its block, or none
-    static_assert(sizeof(Block) <= Header);
+    static constexpr std::size_t First = (sizeof(Block) + 15) & ~std::size_t(15);
 
-    static Block* map(std::size_t bytes)
+    Block* take()
     {
-        void* m = ::mmap(nullptr, bytes + Header, PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED)
-            throw std::bad_alloc();
-        Block* b = new (m) Block;
+        Block* b = nullptr;
+        {
+            std::lock_guard lock(m_shelf.m_mutex);
+            for (auto* list : {&m_shelf.m_resident, &m_shelf.m_emptied})
+                if (!b && !list->empty()) {
+                    b = list->back();
+                    list->pop_back();
+                }
+        }
+        if (!b) {
+            void* m =
+                ::mmap(nullptr, Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (m == MAP_FAILED)
+                throw std::bad_alloc();
+            b = new (m) Block;
+            b->shelf = &m_shelf;
+        }
         b->live.store(1, std::memory_order_relaxed);
-        b->size = bytes + Header;
         return b;
     }
+
     static void unref(Block* b)
     {
-        if (b->live.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            ::munmap(b, b->size);
+        if (b->live.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        Shelf& shelf = *b->shelf;
+        {
+            std::lock_guard lock(shelf.m_mutex);
+            if (shelf.m_resident.size() < Resident) {
+                shelf.m_resident.push_back(b);
+                return;
+            }
+        }
+        // The first page holds the block's header.
+        static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+        ::madvise(reinterpret_cast<char*>(b) + page, Size - page, MADV_DONTNEED);
+        std::lock_guard lock(shelf.m_mutex);
+        shelf.m_emptied.push_back(b);
     }
 
     static thread_local Blocks* s_current;
+    Shelf& m_shelf;
     Block* m_block = nullptr;
     std::size_t m_used = 0;
 };
@@ -284,6 +331,8 @@ struct DirectoryEnumerator::Pool
         std::deque<Task> storage; // tasks made by this thread
     };
 
+    // First, so that it goes last.
+    Blocks::Shelf shelf;
     const std::atomic<bool>* cancel = nullptr;
     DirectoryProgress* progress = nullptr;
     unsigned hints = 0;
@@ -885,7 +934,7 @@ DirectoryEnumerator::DirectoryEnumerator(const char* dir, int threads,
     for (int i = 1; i < threads; ++i)
         pool.threads.emplace_back([&pool, i] {
             std::vector<char> buffer(BufferSize);
-            Blocks listings;
+            Blocks listings(pool.shelf);
             pool.run(i, buffer);
         });
 
