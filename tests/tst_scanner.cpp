@@ -454,6 +454,32 @@ private Q_SLOTS:
             QCOMPARE(walk(threads), alone);
     }
 
+    // More entries than the helpers may hold ahead of the walk, with names of many lengths: the
+    // room of listings the walk has taken is used again for later ones, and every name and size
+    // comes out as a walk on its own reads it.
+    void beyondTheReadAhead()
+    {
+        const QByteArray dir = QFile::encodeName(m_tmp.path()) + "/many";
+        QCOMPARE(::mkdir(dir.constData(), 0755), 0);
+        constexpr int folders = 300, perFolder = 700;
+        for (int d = 0; d < folders; ++d) {
+            const QByteArray folder = dir + "/d" + QByteArray::number(d);
+            QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+            for (int f = 0; f < perFolder; ++f) {
+                const QByteArray path = folder + "/f" + QByteArray::number(f) + '-' +
+                                        QByteArray((d * perFolder + f) % 61, 'n');
+                const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+                QVERIFY(fd >= 0);
+                if (f % 97 == 0)
+                    QCOMPARE(::write(fd, "sized", 5), ssize_t(5));
+                ::close(fd);
+            }
+        }
+        const QStringList alone = walk(dir, 1);
+        QCOMPARE(alone.size(), folders * (perFolder + 1) + 1);
+        QCOMPARE(walk(dir, 8), alone);
+    }
+
     // One tree with what makes helpers take other paths than the walk: a deep chain, folders
     // wide enough to share their statx calls out, more folders with subfolders than helpers
     // keep descriptors for, links, hidden folders, and (without privileges) folders that cannot
